@@ -1,0 +1,2 @@
+// The launcher's entry; the launcher itself is still to come.
+int main() { return 0; }

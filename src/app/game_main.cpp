@@ -1,0 +1,93 @@
+// Entry of the game: picks the window backend, creates the main form and runs
+// the message loop until the form is done.
+#include <cstdio>
+#include <exception>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/Clock.h"
+#include "platform/Paths.h"
+#include "platform/headless/HeadlessWindow.h"
+#include "platform/headless/NullGraphicsDevice.h"
+#include "platform/posix/SignalWatcher.h"
+#include "platform/sdl/SdlWindow.h"
+#include "shell/BrassmoorMainU.h"
+#include "shell/CommandLineU.h"
+#include "shell/HostResolution.h"
+#include "log/WriteLogU.h"
+
+namespace {
+
+constexpr int64_t kWindowFrameIntervalUs = 16'667;  // 60 Hz until the display says otherwise
+
+int RunGameProcess(const std::vector<std::string>& args) {
+  // Before any other thread exists, so every thread inherits the blocked mask.
+  platform::SignalWatcher signals;
+
+  const TStartOptions display = ScanDisplayOptions(args);
+  std::unique_ptr<platform::Window> window;
+  if (!display.Headless) {
+    platform::WindowOptions options;
+    options.windowed = display.Windowed;
+    std::string error;
+    window = platform::SdlWindow::Create(options, error);
+    if (!window) {
+      if (!display.DedicatedMode) {
+        const std::string message = "Cannot open the game window: " + error;
+        std::fprintf(stderr, "%s\n", message.c_str());
+        WriteLogDateTime("error.log", message);
+        return 1;
+      }
+      // A server needs no display.
+      std::fprintf(stderr, "No display (%s); running headless.\n", error.c_str());
+    }
+  }
+  if (!window) window = std::make_unique<platform::HeadlessWindow>();
+
+  platform::SteadyClock clock;
+  TGameServices services{
+      *window,
+      clock,
+      [] { return std::make_unique<platform::NullGraphicsDevice>(); },
+      ResolveHostForGame,
+      platform::ExecutableDirectory(),
+      window->IsHeadless() ? 0 : kWindowFrameIntervalUs,
+  };
+  TFBrassmoor form(std::move(services), args);
+
+  platform::Window& w = *window;
+  if (signals.Descriptor() >= 0) {
+    w.WatchReadable(signals.Descriptor(), [&signals, &w] {
+      if (signals.Consume()) w.RequestClose();
+    });
+  }
+
+  form.FormCreate();
+  while (!form.Terminated()) {
+    w.WaitForMessages(-1);
+    w.PumpMessages(form);
+  }
+  return form.ExitCode();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (ScanDisplayOptions(args).ShowHelp) {
+    std::fputs(CommandLineHelp().c_str(), stdout);
+    return 0;
+  }
+  try {
+    return RunGameProcess(args);
+  } catch (const std::exception& error) {
+    // Last chance: one line in the error log, then the process ends.
+    try {
+      WriteLogDateTime("error.log", error.what());
+    } catch (const std::exception&) {
+    }
+    std::fprintf(stderr, "%s\n", error.what());
+    return 1;
+  }
+}

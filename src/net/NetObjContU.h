@@ -1,0 +1,24 @@
+// The per-player record: one for the local player and one for every peer that
+// joins or has joined a host.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class TPlayer;
+
+struct TNetObjCont {
+  TNetObjCont* Next = nullptr;  // next entry while waiting in the join queue
+  TPlayer* Player = nullptr;    // owned by the map once placed there
+  uint16_t ID = 0;              // slot ID = index in the slot table
+  std::string Host = "127.0.0.1";
+  int32_t Port = 1911;
+  std::string LoginName;
+  uint32_t NetSpeed = 4096;  // bytes per second for metered sends to this peer
+  uint32_t BytesThisSecond = 0;
+  std::array<uint8_t, 256> Keys{};  // key-action states: 0 released, 1 pressed
+  uint8_t Silence = 0;              // network ticks without a sign of life
+  bool AllObjectsPending = false;
+  int32_t PlayerCursor = -1;  // next existing player to send; -1 = not started
+};

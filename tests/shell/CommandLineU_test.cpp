@@ -1,0 +1,188 @@
+// The command line: each option, the skipping rules, and bad values.
+#include "shell/CommandLineU.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+using Args = std::vector<std::string>;
+
+// Resolver that marks what it was asked, so tests see that lookups happen.
+std::string FakeResolve(const std::string& host) { return "resolved:" + host; }
+
+TStartOptions Parse(const Args& args) {
+  TStartOptions options;
+  ParseCommandLine(args, options, FakeResolve);
+  return options;
+}
+
+TEST(CommandLine, NoArgumentsGivesSinglePlayerDefaults) {
+  const TStartOptions o = Parse({});
+  EXPECT_FALSE(o.NetMode);
+  EXPECT_FALSE(o.ServerMode);
+  EXPECT_FALSE(o.DedicatedMode);
+  EXPECT_FALSE(o.NetLogEnabled);
+  EXPECT_EQ(o.UserName, "");
+  EXPECT_EQ(o.UserPassword, "");
+  EXPECT_EQ(o.MapName, "");
+  EXPECT_EQ(o.ServerAddress, "");
+  EXPECT_EQ(o.ServerPort, 0);
+  EXPECT_EQ(o.LocalPort, 1910);
+  EXPECT_EQ(o.NetSpeedUp, 4096);
+  EXPECT_EQ(o.NetSpeedDown, 4096);
+  EXPECT_EQ(o.MaxPlayers, 1024);
+  EXPECT_FALSE(o.Windowed);
+  EXPECT_TRUE(o.VSync);
+  EXPECT_TRUE(o.SoundOn);
+  EXPECT_FALSE(o.Headless);
+}
+
+TEST(CommandLine, FlagsSetTheirModes) {
+  struct Case {
+    Args args;
+    bool net, server, dedicated;
+  };
+  const Case cases[] = {
+      {{"-server"}, true, true, false},
+      {{"-dedicated"}, true, true, true},
+      {{"-connect", "host", "2000"}, true, false, false},
+      // Both: hosting flags set and a server address exists.
+      {{"-server", "-connect", "h", "1"}, true, true, false},
+      // Options are case-sensitive and exact.
+      {{"-Server", "-dedicated2", "server"}, false, false, false},
+  };
+  for (const Case& c : cases) {
+    const TStartOptions o = Parse(c.args);
+    EXPECT_EQ(o.NetMode, c.net) << c.args[0];
+    EXPECT_EQ(o.ServerMode, c.server) << c.args[0];
+    EXPECT_EQ(o.DedicatedMode, c.dedicated) << c.args[0];
+  }
+}
+
+TEST(CommandLine, ValuesAreStored) {
+  const TStartOptions o =
+      Parse({"-user", "Alice", "-pwd", "secret", "-map", "Town", "-localport", "2500", "-netspeed",
+             "1000", "8000", "-netlog", "-maxplayers", "16", "-window", "-novsync", "-nosound",
+             "-headless"});
+  EXPECT_EQ(o.UserName, "Alice");
+  EXPECT_EQ(o.UserPassword, "secret");
+  EXPECT_EQ(o.MapName, "Town");
+  EXPECT_EQ(o.LocalPort, 2500);
+  EXPECT_EQ(o.NetSpeedUp, 1000);
+  EXPECT_EQ(o.NetSpeedDown, 8000);
+  EXPECT_TRUE(o.NetLogEnabled);
+  EXPECT_EQ(o.MaxPlayers, 16);
+  EXPECT_TRUE(o.Windowed);
+  EXPECT_FALSE(o.VSync);
+  EXPECT_FALSE(o.SoundOn);
+  EXPECT_TRUE(o.Headless);
+}
+
+TEST(CommandLine, ConnectResolvesTheHostAndConvertsThePort) {
+  const TStartOptions o = Parse({"-connect", "example", "1911"});
+  EXPECT_TRUE(o.NetMode);
+  EXPECT_EQ(o.ServerAddress, "resolved:example");
+  EXPECT_EQ(o.ServerPort, 1911);
+}
+
+TEST(CommandLine, ShortOptionsAreSkippedAloneAndTheRestReadAsOptions) {
+  // "-connect" with one value left: ignored, and that value is an option.
+  TStartOptions o = Parse({"-connect", "-server"});
+  EXPECT_TRUE(o.ServerMode);
+  EXPECT_EQ(o.ServerAddress, "");
+  // "-netspeed" with one value left keeps both defaults.
+  o = Parse({"-netspeed", "100"});
+  EXPECT_EQ(o.NetSpeedUp, 4096);
+  EXPECT_EQ(o.NetSpeedDown, 4096);
+  // Value-taking options as the last argument.
+  o = Parse({"-user"});
+  EXPECT_EQ(o.UserName, "");
+  o = Parse({"-map", "M", "-localport"});
+  EXPECT_EQ(o.MapName, "M");
+  EXPECT_EQ(o.LocalPort, 1910);
+}
+
+TEST(CommandLine, PasswordDotMeansEmpty) {
+  EXPECT_EQ(Parse({"-pwd", "."}).UserPassword, "");
+  EXPECT_EQ(Parse({"-pwd", ".."}).UserPassword, "..");
+  // Last argument: the check still runs and the password stays empty.
+  EXPECT_EQ(Parse({"-pwd"}).UserPassword, "");
+}
+
+TEST(CommandLine, LaterOptionsReplaceEarlierOnes) {
+  const TStartOptions o = Parse({"-user", "A", "-user", "B", "-map", "X", "-map", "Y"});
+  EXPECT_EQ(o.UserName, "B");
+  EXPECT_EQ(o.MapName, "Y");
+}
+
+TEST(CommandLine, UnknownArgumentsAreSkipped) {
+  const TStartOptions o = Parse({"--verbose", "42", "-user", "Bob", "junk"});
+  EXPECT_EQ(o.UserName, "Bob");
+}
+
+TEST(CommandLine, MaxPlayersIsKeptIn16BitsAndClampedToTheSlotTable) {
+  struct Case {
+    const char* value;
+    uint16_t expected;
+  };
+  const Case cases[] = {
+      {"1", 1}, {"0", 0}, {"1024", 1024}, {"1025", 1024}, {"60000", 1024},
+      {"65536", 0},    // wraps to 0 in 16 bits
+      {"-1", 1024},    // 65535 in 16 bits
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(Parse({"-maxplayers", c.value}).MaxPlayers, c.expected) << c.value;
+  }
+}
+
+TEST(CommandLine, NetspeedTakes64BitValuesAndKeeps32Bits) {
+  const TStartOptions o = Parse({"-netspeed", "4294967297", "-1"});
+  EXPECT_EQ(o.NetSpeedUp, 1);  // 2^32 + 1
+  EXPECT_EQ(o.NetSpeedDown, -1);
+}
+
+TEST(CommandLine, ValueThatIsNotADecimalIntegerRaisesAndKeepsEarlierOptions) {
+  const char* bad[] = {"abc", "", "12x", "0x10", " 5", "99999999999"};
+  for (const char* value : bad) {
+    TStartOptions o;
+    try {
+      ParseCommandLine({"-user", "Early", "-localport", value, "-user", "Late"}, o, FakeResolve);
+      ADD_FAILURE() << "no error for '" << value << "'";
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), "'" + std::string(value) + "' is not a valid integer value");
+    }
+    EXPECT_EQ(o.UserName, "Early") << value;
+  }
+  TStartOptions o;
+  EXPECT_THROW(ParseCommandLine({"-connect", "h", "port"}, o, FakeResolve), EConvertError);
+  EXPECT_THROW(ParseCommandLine({"-netspeed", "1", "x"}, o, FakeResolve), EConvertError);
+  EXPECT_THROW(ParseCommandLine({"-maxplayers", "many"}, o, FakeResolve), EConvertError);
+}
+
+TEST(CommandLine, StrToIntAcceptsSignsAndTheFullRange) {
+  EXPECT_EQ(StrToInt("+7"), 7);
+  EXPECT_EQ(StrToInt("-2147483648"), INT32_MIN);
+  EXPECT_EQ(StrToInt("2147483647"), INT32_MAX);
+  EXPECT_EQ(StrToInt("007"), 7);
+  EXPECT_THROW(StrToInt("2147483648"), EConvertError);
+  EXPECT_THROW(StrToInt("-"), EConvertError);
+  EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
+  EXPECT_THROW(StrToInt64("9223372036854775808"), EConvertError);
+}
+
+TEST(CommandLine, DisplayScanNeverRaisesAndSeesTheDisplayFlags) {
+  const TStartOptions o =
+      ScanDisplayOptions({"-localport", "bad", "-dedicated", "-window", "-headless", "--help"});
+  EXPECT_TRUE(o.DedicatedMode);
+  EXPECT_TRUE(o.Windowed);
+  EXPECT_TRUE(o.Headless);
+  EXPECT_TRUE(o.ShowHelp);
+  // A flag consumed as a value is not a flag.
+  EXPECT_FALSE(ScanDisplayOptions({"-user", "-window"}).Windowed);
+  EXPECT_TRUE(ScanDisplayOptions({"-h"}).ShowHelp);
+}
+
+}  // namespace
