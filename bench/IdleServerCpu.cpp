@@ -51,7 +51,8 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   std::this_thread::sleep_for(std::chrono::seconds(seconds));
   const long long after = CpuTicks(pid);
-  const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  const double wall =
+      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   kill(pid, SIGTERM);
   int status = 0;
   waitpid(pid, &status, 0);
@@ -59,10 +60,13 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "could not read the server's CPU time\n");
     return 2;
   }
-  const double cpu = static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
+  const double cpu =
+      static_cast<double>(after - before) / static_cast<double>(sysconf(_SC_CLK_TCK));
   const double percent = 100.0 * cpu / wall;
-  std::printf("idle dedicated server: %.3f s CPU over %.1f s wall = %.2f %% of one core (target < 5 %%)\n",
-              cpu, wall, percent);
-  std::printf("server exit status after SIGTERM: %d\n", WIFEXITED(status) ? WEXITSTATUS(status) : -1);
+  std::printf(
+      "idle dedicated server: %.3f s CPU over %.1f s wall = %.2f %% of one core (target < 5 %%)\n",
+      cpu, wall, percent);
+  std::printf("server exit status after SIGTERM: %d\n",
+              WIFEXITED(status) ? WEXITSTATUS(status) : -1);
   return percent < 5.0 ? 0 : 1;
 }

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "log/WriteLogU.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/headless/HeadlessWindow.h"
@@ -15,7 +16,6 @@
 #include "shell/BrassmoorMainU.h"
 #include "shell/CommandLineU.h"
 #include "shell/HostResolution.h"
-#include "log/WriteLogU.h"
 
 namespace {
 

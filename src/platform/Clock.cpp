@@ -4,7 +4,9 @@
 
 namespace platform {
 
-int64_t SteadyClock::Frequency() const { return 1'000'000'000; }
+int64_t SteadyClock::Frequency() const {
+  return 1'000'000'000;
+}
 
 int64_t SteadyClock::Now() const {
   return std::chrono::duration_cast<std::chrono::nanoseconds>(

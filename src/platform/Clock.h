@@ -32,9 +32,7 @@ class ManualClock final : public Clock {
       : frequency_(frequency), now_(start) {}
   int64_t Frequency() const override { return frequency_; }
   int64_t Now() const override { return now_; }
-  uint32_t TickCountMs() const override {
-    return static_cast<uint32_t>(now_ * 1000 / frequency_);
-  }
+  uint32_t TickCountMs() const override { return static_cast<uint32_t>(now_ * 1000 / frequency_); }
   void Set(int64_t ticks) { now_ = ticks; }
   void Advance(int64_t ticks) { now_ += ticks; }
   void AdvanceMicroseconds(int64_t us) { now_ += us * frequency_ / 1'000'000; }

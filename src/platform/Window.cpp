@@ -56,13 +56,15 @@ void Window::RequestClose() {
   Enqueue(event);
 }
 
-void Window::Inject(const WindowEvent& event) { Enqueue(event); }
+void Window::Inject(const WindowEvent& event) {
+  Enqueue(event);
+}
 
 void Window::PumpMessages(WindowEventHandler& handler) {
   CollectNativeEvents();
   for (int fd : ReadableDescriptors(0)) {
-    auto it = std::find_if(watches_.begin(), watches_.end(),
-                           [fd](const Watch& w) { return w.fd == fd; });
+    auto it =
+        std::find_if(watches_.begin(), watches_.end(), [fd](const Watch& w) { return w.fd == fd; });
     if (it == watches_.end()) continue;  // unwatched by an earlier callback
     auto callback = it->onReadable;      // the callback may unwatch itself
     callback();

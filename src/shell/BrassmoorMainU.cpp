@@ -93,8 +93,7 @@ void TFBrassmoor::OnMessage(uint32_t message, int64_t, int64_t lparam) {
 void TFBrassmoor::RunGame(int64_t lparam) {
   if (state_.LoopRunning || lparam != kStartMessageCheck) return;
   state_.LoopRunning = true;
-  const TLoopIntervals intervals{state_.TicksPerSecond, state_.TicksPerStep,
-                                 state_.RenderGapTicks};
+  const TLoopIntervals intervals{state_.TicksPerSecond, state_.TicksPerStep, state_.RenderGapTicks};
   TMainLoop::Hooks& hooks = *this;
   loop_ = std::make_unique<TMainLoop>(*gameClock_, intervals, hooks);
   loop_->SetFrameIntervalTicks(
@@ -157,9 +156,13 @@ void TFBrassmoor::OnMouseUp(platform::MouseButton, int32_t, int32_t) {}
 void TFBrassmoor::OnMouseMove(int32_t, int32_t) {}
 void TFBrassmoor::OnFocusChange(bool) {}
 
-void TFBrassmoor::NetworkTick() { ++networkTicksRun_; }
+void TFBrassmoor::NetworkTick() {
+  ++networkTicksRun_;
+}
 
-void TFBrassmoor::SimulationStep() { ++stepsRun_; }
+void TFBrassmoor::SimulationStep() {
+  ++stepsRun_;
+}
 
 void TFBrassmoor::RenderFrame(double) {
   if (!graphics_) return;
@@ -174,11 +177,17 @@ void TFBrassmoor::WaitForMessages(int64_t timeoutTicks) {
   services_.window.WaitForMessages(gameClock_->TicksToMicroseconds(timeoutTicks));
 }
 
-void TFBrassmoor::ProcessMessages() { services_.window.PumpMessages(*this); }
+void TFBrassmoor::ProcessMessages() {
+  services_.window.PumpMessages(*this);
+}
 
-bool TFBrassmoor::WindowActive() { return services_.window.IsActive(); }
+bool TFBrassmoor::WindowActive() {
+  return services_.window.IsActive();
+}
 
-bool TFBrassmoor::HasDevice() { return graphics_ != nullptr; }
+bool TFBrassmoor::HasDevice() {
+  return graphics_ != nullptr;
+}
 
 int32_t TFBrassmoor::TestCooperativeLevel() {
   return graphics_ ? graphics_->TestCooperativeLevel() : -1;

@@ -8,7 +8,8 @@ TGetTime::TGetTime(const platform::Clock& source)
       source_(source) {}
 
 int64_t TGetTime::TicksToMicroseconds(int64_t ticks) const {
-  return static_cast<int64_t>(std::nearbyint(static_cast<long double>(ticks) * MicrosecondsPerTick));
+  return static_cast<int64_t>(
+      std::nearbyint(static_cast<long double>(ticks) * MicrosecondsPerTick));
 }
 
 int64_t TGetTime::MicrosecondsToTicks(int64_t microseconds) const {

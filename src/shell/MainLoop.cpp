@@ -53,7 +53,8 @@ void TMainLoop::RunPass(bool wait) {
 
 int64_t TMainLoop::TicksUntilNextDue() const {
   const int64_t now = clock_.Now();
-  int64_t due = std::min(LastStep + intervals_.TicksPerStep, LastSecond + intervals_.TicksPerSecond);
+  int64_t due =
+      std::min(LastStep + intervals_.TicksPerStep, LastSecond + intervals_.TicksPerSecond);
   if (frameIntervalTicks_ > 0) due = std::min(due, LastRender + frameIntervalTicks_);
   return due - now;
 }

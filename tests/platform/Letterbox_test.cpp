@@ -15,11 +15,11 @@ TEST(Letterbox, ViewportKeepsTheAspectAndCentres) {
     Viewport expected;
   };
   const Case cases[] = {
-      {1024, 768, {0, 0, 1024, 768}},       // exact fit
-      {2048, 1536, {0, 0, 2048, 1536}},     // exact, scaled
-      {1920, 1080, {240, 0, 1440, 1080}},   // wide: bars left and right
-      {1280, 1024, {0, 32, 1280, 960}},     // tall: bars top and bottom
-      {0, 768, {0, 0, 0, 0}},               // degenerate window
+      {1024, 768, {0, 0, 1024, 768}},      // exact fit
+      {2048, 1536, {0, 0, 2048, 1536}},    // exact, scaled
+      {1920, 1080, {240, 0, 1440, 1080}},  // wide: bars left and right
+      {1280, 1024, {0, 32, 1280, 960}},    // tall: bars top and bottom
+      {0, 768, {0, 0, 0, 0}},              // degenerate window
   };
   for (const Case& c : cases) {
     const Viewport v = LetterboxViewport(c.w, c.h, 1024, 768);
@@ -36,11 +36,11 @@ TEST(Letterbox, MouseMapsBackToBackBufferPixelsAndClampsOnTheBars) {
     int32_t wx, wy, bx, by;
   };
   const Case cases[] = {
-      {240, 0, 0, 0},          // top-left of the picture
-      {960, 540, 512, 384},    // centre
-      {1679, 1079, 1023, 767}, // bottom-right pixel
-      {10, 500, 0, 355},       // on the left bar: clamped to the edge
-      {1900, 500, 1023, 355},  // on the right bar
+      {240, 0, 0, 0},           // top-left of the picture
+      {960, 540, 512, 384},     // centre
+      {1679, 1079, 1023, 767},  // bottom-right pixel
+      {10, 500, 0, 355},        // on the left bar: clamped to the edge
+      {1900, 500, 1023, 355},   // on the right bar
   };
   for (const Case& c : cases) {
     int32_t x = -1, y = -1;

@@ -78,7 +78,7 @@ TEST(Window, PumpDeliversEveryKindInArrivalOrder) {
   window.RequestClose();
   window.PumpMessages(r);
   const std::vector<std::string> expected = {"down 65", "msg 1224 0 666", "mdown 1 10,20",
-                                             "press 8", "up 65", "close"};
+                                             "press 8", "up 65",          "close"};
   EXPECT_EQ(r.calls, expected);
   r.calls.clear();
   window.PumpMessages(r);

@@ -11,7 +11,9 @@ namespace {
 using Args = std::vector<std::string>;
 
 // Resolver that marks what it was asked, so tests see that lookups happen.
-std::string FakeResolve(const std::string& host) { return "resolved:" + host; }
+std::string FakeResolve(const std::string& host) {
+  return "resolved:" + host;
+}
 
 TStartOptions Parse(const Args& args) {
   TStartOptions options;
@@ -63,10 +65,9 @@ TEST(CommandLine, FlagsSetTheirModes) {
 }
 
 TEST(CommandLine, ValuesAreStored) {
-  const TStartOptions o =
-      Parse({"-user", "Alice", "-pwd", "secret", "-map", "Town", "-localport", "2500", "-netspeed",
-             "1000", "8000", "-netlog", "-maxplayers", "16", "-window", "-novsync", "-nosound",
-             "-headless"});
+  const TStartOptions o = Parse({"-user", "Alice", "-pwd", "secret", "-map", "Town", "-localport",
+                                 "2500", "-netspeed", "1000", "8000", "-netlog", "-maxplayers",
+                                 "16", "-window", "-novsync", "-nosound", "-headless"});
   EXPECT_EQ(o.UserName, "Alice");
   EXPECT_EQ(o.UserPassword, "secret");
   EXPECT_EQ(o.MapName, "Town");
@@ -129,9 +130,9 @@ TEST(CommandLine, MaxPlayersIsKeptIn16BitsAndClampedToTheSlotTable) {
     uint16_t expected;
   };
   const Case cases[] = {
-      {"1", 1}, {"0", 0}, {"1024", 1024}, {"1025", 1024}, {"60000", 1024},
-      {"65536", 0},    // wraps to 0 in 16 bits
-      {"-1", 1024},    // 65535 in 16 bits
+      {"1", 1},       {"0", 0},        {"1024", 1024},
+      {"1025", 1024}, {"60000", 1024}, {"65536", 0},  // wraps to 0 in 16 bits
+      {"-1", 1024},                                   // 65535 in 16 bits
   };
   for (const Case& c : cases) {
     EXPECT_EQ(Parse({"-maxplayers", c.value}).MaxPlayers, c.expected) << c.value;

@@ -86,8 +86,8 @@ std::optional<size_t> PosixUdpEndpoint::Receive(uint8_t* buffer, size_t capacity
   sockaddr_in from{};
   socklen_t len = sizeof from;
   // MSG_TRUNC reports the real size, so callers can tell an oversized datagram.
-  const ssize_t n = recvfrom(fd_, buffer, capacity, MSG_TRUNC,
-                             reinterpret_cast<sockaddr*>(&from), &len);
+  const ssize_t n =
+      recvfrom(fd_, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &len);
   if (n < 0) return std::nullopt;
   char text[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);

@@ -16,8 +16,7 @@ class PosixUdpEndpoint final : public UdpEndpoint {
   uint16_t LocalPort() const override { return localPort_; }
   void SetRemote(const std::string& host, uint16_t port) override;
   void Send(const uint8_t* data, size_t length) override;
-  std::optional<size_t> Receive(uint8_t* buffer, size_t capacity,
-                                DatagramSource& source) override;
+  std::optional<size_t> Receive(uint8_t* buffer, size_t capacity, DatagramSource& source) override;
   int Descriptor() const override { return fd_; }
 
  private:

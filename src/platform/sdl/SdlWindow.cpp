@@ -11,10 +11,17 @@ namespace {
 
 bool ButtonFromSdl(uint8_t sdlButton, MouseButton& out) {
   switch (sdlButton) {
-    case SDL_BUTTON_LEFT: out = MouseButton::Left; return true;
-    case SDL_BUTTON_RIGHT: out = MouseButton::Right; return true;
-    case SDL_BUTTON_MIDDLE: out = MouseButton::Middle; return true;
-    default: return false;
+    case SDL_BUTTON_LEFT:
+      out = MouseButton::Left;
+      return true;
+    case SDL_BUTTON_RIGHT:
+      out = MouseButton::Right;
+      return true;
+    case SDL_BUTTON_MIDDLE:
+      out = MouseButton::Middle;
+      return true;
+    default:
+      return false;
   }
 }
 
@@ -23,9 +30,16 @@ uint32_t NextCodePoint(const char*& p) {
   const auto* s = reinterpret_cast<const unsigned char*>(p);
   uint32_t cp = s[0];
   int extra = 0;
-  if (cp >= 0xF0) { cp &= 0x07; extra = 3; }
-  else if (cp >= 0xE0) { cp &= 0x0F; extra = 2; }
-  else if (cp >= 0xC0) { cp &= 0x1F; extra = 1; }
+  if (cp >= 0xF0) {
+    cp &= 0x07;
+    extra = 3;
+  } else if (cp >= 0xE0) {
+    cp &= 0x0F;
+    extra = 2;
+  } else if (cp >= 0xC0) {
+    cp &= 0x1F;
+    extra = 1;
+  }
   ++p;
   for (int i = 0; i < extra && (static_cast<unsigned char>(*p) & 0xC0) == 0x80; ++i, ++p) {
     cp = (cp << 6) | (static_cast<unsigned char>(*p) & 0x3F);
@@ -97,8 +111,8 @@ void SdlWindow::MouseToBackBuffer(int32_t wx, int32_t wy, int32_t& bx, int32_t& 
   }
   const int32_t px = ww > 0 ? static_cast<int32_t>(int64_t{wx} * dw / ww) : wx;
   const int32_t py = wh > 0 ? static_cast<int32_t>(int64_t{wy} * dh / wh) : wy;
-  WindowToBackBuffer(CurrentViewport(), options_.backBufferWidth, options_.backBufferHeight, px,
-                     py, bx, by);
+  WindowToBackBuffer(CurrentViewport(), options_.backBufferWidth, options_.backBufferHeight, px, py,
+                     bx, by);
 }
 
 bool SdlWindow::HasNativeEvents() {
@@ -160,8 +174,8 @@ void SdlWindow::Translate(const SDL_Event& e) {
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP:
       if (!ButtonFromSdl(e.button.button, out.button)) break;
-      out.kind = e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::MouseDown
-                                               : WindowEvent::Kind::MouseUp;
+      out.kind =
+          e.type == SDL_MOUSEBUTTONDOWN ? WindowEvent::Kind::MouseDown : WindowEvent::Kind::MouseUp;
       MouseToBackBuffer(e.button.x, e.button.y, out.x, out.y);
       Enqueue(out);
       break;
