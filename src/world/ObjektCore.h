@@ -1,0 +1,275 @@
+// The root of every world object and widget: the shared state block, the
+// drawable elements, the nine virtual operations, the spawn and removal lists,
+// the per-client send queue and the class-code table.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "world/MapTiles.h"
+#include "world/ObjectRecords.h"
+#include "world/Random.h"
+
+class TMap;
+class TObjekt;
+class TSpawnList;
+class TRemovalList;
+
+// One state byte per action code, 1 = pressed.
+using TActionStates = std::array<uint8_t, 256>;
+// Game time of day in seconds; one per simulation step, wrapping at 86,400.
+using TGameTime = uint32_t;
+// A 30-character field: zero-padded, no terminator when all 30 are used.
+using TObjektName = std::array<char, 30>;
+
+inline constexpr int kNameLength = 30;
+
+enum TRenderKind : uint8_t { kRenderSprite = 0, kRenderBar = 1, kRenderText = 2 };
+
+// Blend factor codes as the renderer understands them.
+inline constexpr uint8_t kBlendOne = 2;
+inline constexpr uint8_t kBlendSrcAlpha = 5;
+inline constexpr uint8_t kBlendInvSrcAlpha = 6;
+
+// One drawable element of an object or widget.
+struct TRenderItem {
+  float Rotation = 0;
+  float OffsetX = 0;
+  float OffsetY = 0;
+  float Width = 0;
+  float Height = 0;
+  float Scale = 0;
+  uint32_t Colour = 0;
+  uint16_t Texture = 0;
+  uint8_t SrcBlend = 0;
+  uint8_t DestBlend = 0;
+  uint8_t Kind = kRenderSprite;
+  std::string Text;
+};
+
+// Fills every field of a render item.
+void SetRenderItem(TRenderItem& item, uint32_t colour, uint16_t texture, float rotation,
+                   float offsetX, float offsetY, float width, float height, float scale,
+                   uint8_t srcBlend, uint8_t destBlend, std::string_view text, uint8_t kind);
+
+// A reference to an object that may be freed before the holder: Get() gives
+// nullptr once it is gone, so a bullet never credits a player who has left.
+template <typename T>
+class TObjektRef {
+ public:
+  TObjektRef() = default;
+  TObjektRef(T* object);  // NOLINT(google-explicit-constructor): reads like a pointer
+  T* Get() const {
+    const auto anchor = anchor_.lock();
+    return anchor ? static_cast<T*>(*anchor) : nullptr;
+  }
+  explicit operator bool() const { return Get() != nullptr; }
+  void Reset() { anchor_.reset(); }
+
+ private:
+  std::weak_ptr<TObjekt* const> anchor_;
+};
+
+class TObjekt {
+ public:
+  TObjekt() = default;
+  virtual ~TObjekt();
+  TObjekt(const TObjekt&) = delete;
+  TObjekt& operator=(const TObjekt&) = delete;
+
+  // --- State block, in declaration order ---
+  int32_t RecordSize = 0;
+  uint16_t ClassCode = 0;
+  TObjektName Name{};
+  int32_t ID = 0;
+  TObjekt* NextInCell = nullptr;
+  uint16_t Texture = 0;
+  uint16_t BaseTexture = 0;
+  uint8_t Alpha = 0;
+  uint8_t SrcBlend = 0;
+  uint8_t DestBlend = 0;
+  uint8_t Width = 0;
+  uint8_t Height = 0;
+  uint16_t CellX = 0;
+  uint16_t CellY = 0;
+  uint8_t Layer = 0;
+  float OffsetX = 0;
+  float OffsetY = 0;
+  float VelocityX = 0;
+  float VelocityY = 0;
+  float Spin = 0;
+  float Angle = 0;
+  uint16_t Mass = 0;
+  bool Collectable = false;
+  float Damping = 0;
+  uint8_t Radius = 0;
+  uint8_t AuxByte = 0;
+  bool Collides = false;
+  uint8_t SpareByte = 0;
+  bool WantsToMove = false;
+  bool InMovingList = false;
+  bool Ages = false;
+  bool Replicated = false;
+  // The first item is the object's own picture (see UpdateRenderItem).
+  std::vector<TRenderItem> RenderItems;
+
+  // --- Virtual operations; the root's do nothing ---
+  virtual void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns);
+  virtual void Age(TSpawnList& spawns, TRemovalList& removals, TGameTime time);
+  virtual void ApplyLight(TMapTileArray& tiles, double fraction, TRandom& random);
+  virtual void Animate(TGameTime time, TSpawnList& spawns, TRandom& random);
+  virtual void OnCollide(TObjekt& other, bool& selfDestroyed, bool& otherDestroyed);
+  // True when the object died of it.
+  virtual bool TakeDamage(uint16_t amount, uint8_t kind);
+  virtual void Physics(TMapTileArray& tiles);
+  // Writes the record at position and advances it by RecordSize. Returns false
+  // and writes nothing when the record does not fit into the buffer.
+  virtual bool WriteRecord(TWriteBuffer buffer, int32_t& position) const;
+  // Reads the record from position (just after the class code, except for
+  // players) and advances it. Returns false and changes nothing when the
+  // buffer holds fewer bytes than the record.
+  virtual bool ReadRecord(TReadBuffer buffer, int32_t& position);
+
+  // Copies Width, Height, SrcBlend, DestBlend, Alpha and Texture into the
+  // first render item, if there is one.
+  void UpdateRenderItem();
+  // Stores a name, cut to 30 characters and zero-padded.
+  void SetName(std::string_view name);
+  // The name up to its first zero.
+  std::string NameText() const;
+  bool HasMotion() const { return VelocityX != 0 || VelocityY != 0 || Spin != 0; }
+
+  // The anchor TObjektRef holds on to; made on first use.
+  std::shared_ptr<TObjekt* const> Anchor() const;
+
+ protected:
+  // The record size of the class itself, independent of the RecordSize field.
+  virtual int32_t RecordBytes() const { return 0; }
+  // Writes (reads) every record field; the caller has checked the bound.
+  virtual void WriteFields(TWriteBuffer buffer, int32_t& position) const;
+  virtual void ReadFields(TReadBuffer buffer, int32_t& position);
+
+  // Pieces the record layouts are made of.
+  void WriteHead(TWriteBuffer buffer, int32_t& position) const;
+  void ReadHeadAfterCode(TReadBuffer buffer, int32_t& position);
+  void WriteItemBody(TWriteBuffer buffer, int32_t& position) const;
+  void ReadItemBody(TReadBuffer buffer, int32_t& position);
+  void WriteWidgetBody(TWriteBuffer buffer, int32_t& position) const;
+  void ReadWidgetBody(TReadBuffer buffer, int32_t& position);
+
+  // Sets the code and size a constructor gives its class.
+  void SetClass(uint16_t classCode, int32_t recordSize) {
+    ClassCode = classCode;
+    RecordSize = recordSize;
+  }
+  // The first render item of a world object: a sprite at the object's centre.
+  void AddOwnPicture();
+
+ private:
+  friend class TMap;
+  friend class TRemovalList;
+
+  // Book-keeping of the map this object is known to; never part of a record.
+  TMap* world_ = nullptr;
+  size_t storeIndex_ = kNotStored;
+  bool inCell_ = false;
+  uint16_t linkedCellX_ = 0;
+  uint16_t linkedCellY_ = 0;
+  bool inMoving_ = false;
+  TObjekt* movingPrev_ = nullptr;
+  TObjekt* movingNext_ = nullptr;
+  bool inAgeing_ = false;
+  TObjekt* ageingPrev_ = nullptr;
+  TObjekt* ageingNext_ = nullptr;
+  int32_t tableID_ = 0;
+  TRemovalList* pendingRemoval_ = nullptr;
+  mutable std::shared_ptr<TObjekt* const> anchor_;
+
+  static constexpr size_t kNotStored = static_cast<size_t>(-1);
+};
+
+template <typename T>
+TObjektRef<T>::TObjektRef(T* object) {
+  if (object != nullptr) anchor_ = static_cast<const TObjekt*>(object)->Anchor();
+}
+
+// Objects created during a step, waiting to be placed; the list owns them.
+struct TSpawnEntry {
+  std::unique_ptr<TObjekt> Object;
+  bool AppendToCell = true;
+};
+
+class TSpawnList {
+ public:
+  void Push(std::unique_ptr<TObjekt> object, bool appendToCell);
+  bool Empty() const { return entries_.empty(); }
+  size_t Size() const { return entries_.size(); }
+  // The newest entry (the head); the list must not be empty.
+  const TSpawnEntry& Newest() const { return entries_.back(); }
+  // Takes every entry out, newest first; the list is empty afterwards.
+  std::vector<TSpawnEntry> Detach();
+
+ private:
+  std::vector<TSpawnEntry> entries_;  // oldest first
+};
+
+// Objects to destroy at the end of the ageing pass. An object appears at most
+// once, and an object freed while listed drops out of the list by itself.
+class TRemovalList {
+ public:
+  TRemovalList() = default;
+  TRemovalList(const TRemovalList&) = delete;
+  TRemovalList& operator=(const TRemovalList&) = delete;
+  ~TRemovalList();
+
+  void Push(TObjekt& object);
+  bool Empty() const { return entries_.empty(); }
+  size_t Size() const { return entries_.size(); }
+  bool Contains(const TObjekt& object) const { return object.pendingRemoval_ == this; }
+  // Takes every entry out, newest first; the list is empty afterwards.
+  std::vector<TObjekt*> Detach();
+  // Takes one object out of the list, if it is in it.
+  void Forget(TObjekt& object);
+
+ private:
+  std::vector<TObjekt*> entries_;  // oldest first
+};
+
+void AddSpawn(std::unique_ptr<TObjekt> object, bool appendToCell, TSpawnList& spawns);
+void AddRemoval(TObjekt& object, TRemovalList& removals);
+
+// One client's queue of objects still to send: (object ID, byte cost), first
+// in first out.
+class TObjektBuffer {
+ public:
+  void Enqueue(int32_t id, uint32_t cost);
+  bool IsEmpty() const { return entries_.empty(); }
+  int32_t Count() const { return static_cast<int32_t>(entries_.size()); }
+  // The head entry's fields, or 0 when empty.
+  int32_t PeekID() const { return entries_.empty() ? 0 : entries_.front().ID; }
+  uint32_t PeekCost() const { return entries_.empty() ? 0 : entries_.front().Cost; }
+  // Removes the head entry and returns its ID; 0 (and no change) when empty.
+  int32_t Dequeue();
+
+ private:
+  struct Entry {
+    int32_t ID;
+    uint32_t Cost;
+  };
+  std::deque<Entry> entries_;
+};
+
+// A class of the class-code table, able to make a fresh instance of itself.
+struct TObjektClass {
+  uint16_t Code;
+  std::string_view Name;
+  std::unique_ptr<TObjekt> (*Create)();
+};
+
+// The class of a code 1..13, or nullptr for any other code.
+const TObjektClass* ClassForCode(uint16_t code);

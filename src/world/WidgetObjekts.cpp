@@ -1,0 +1,78 @@
+// Widget defaults, their render items and the widget record.
+#include "world/WidgetObjekts.h"
+
+TInterfaceObjekt::TInterfaceObjekt(uint16_t classCode, int32_t recordSize) {
+  SetClass(classCode, recordSize);
+  Alpha = 255;
+  SrcBlend = kBlendSrcAlpha;
+  DestBlend = kBlendInvSrcAlpha;
+}
+
+void TInterfaceObjekt::HandleInput(TActionStates&, TGameTime, TSpawnList&) {}
+void TInterfaceObjekt::Animate(TGameTime, TSpawnList&, TRandom&) {}
+
+void TInterfaceObjekt::WriteFields(TWriteBuffer buffer, int32_t& position) const {
+  WriteHead(buffer, position);
+  WriteWidgetBody(buffer, position);
+}
+
+void TInterfaceObjekt::ReadFields(TReadBuffer buffer, int32_t& position) {
+  ReadHeadAfterCode(buffer, position);
+  ReadWidgetBody(buffer, position);
+}
+
+TButton::TButton() : TInterfaceObjekt(kButtonCode, kRecordSize) {
+  Width = 64;
+  Height = 16;
+}
+
+namespace {
+
+TRenderItem WidgetItem(uint32_t colour, uint16_t texture, float offsetX, float offsetY, float width,
+                       float height, std::string_view text, uint8_t kind) {
+  TRenderItem item;
+  SetRenderItem(item, colour, texture, 0, offsetX, offsetY, width, height, 1, kBlendSrcAlpha,
+                kBlendInvSrcAlpha, text, kind);
+  return item;
+}
+
+}  // namespace
+
+TStatusBar::TStatusBar() : TInterfaceObjekt(kStatusBarCode, kRecordSize) {
+  Width = 105;
+  Height = 41;
+  // Background, the two labels, then the stamina and health bars on top.
+  RenderItems.push_back(WidgetItem(0xFFCCCCCC, 86, 64, 32, 128, 64, "", kRenderSprite));
+  RenderItems.push_back(WidgetItem(0x70000000, 0, 7, 19, 0, 0, "E", kRenderText));
+  RenderItems.push_back(WidgetItem(0x70000000, 0, 7, 7, 0, 0, "H", kRenderText));
+  RenderItems.push_back(WidgetItem(0x500000C0, 2, 18, 22, 80, 8, "", kRenderBar));
+  RenderItems.push_back(WidgetItem(0x50C00000, 2, 18, 10, 80, 8, "", kRenderBar));
+}
+
+void TStatusBar::Attach(const TObjekt& source, const uint8_t* health, const uint8_t* maxHealth,
+                        const uint8_t* stamina, const uint8_t* maxStamina) {
+  source_ = TObjektRef<const TObjekt>(&source);
+  HealthRef = health;
+  MaxHealthRef = maxHealth;
+  StaminaRef = stamina;
+  MaxStaminaRef = maxStamina;
+}
+
+TInventory::TInventory() : TInterfaceObjekt(kInventoryCode, 0) {
+  Width = 255;
+  Height = 179;
+  struct Sprite {
+    uint16_t texture;
+    float x, y, width, height;
+  };
+  static constexpr Sprite kSprites[] = {
+      {85, 256, 128, 512, 256}, {12, 229, 130, 128, 64}, {13, 123, 130, 64, 64},
+      {10, 229, 51, 128, 64},   {11, 123, 51, 64, 64},   {42, 65, 146, 32, 32},
+      {42, 33, 146, 32, 32},    {39, 65, 114, 32, 32},   {43, 33, 114, 32, 32},
+      {30, 33, 67, 32, 32},     {32, 65, 35, 32, 32},    {31, 33, 35, 32, 32},
+  };
+  for (const Sprite& sprite : kSprites) {
+    RenderItems.push_back(WidgetItem(0xFFFFFFFF, sprite.texture, sprite.x, sprite.y, sprite.width,
+                                     sprite.height, "", kRenderSprite));
+  }
+}

@@ -1,0 +1,61 @@
+// On-screen widgets: objects that never enter the map and are drawn at a
+// screen position by the widget manager.
+#pragma once
+
+#include "world/ObjektCore.h"
+
+inline constexpr uint16_t kInventoryCode = 3;
+inline constexpr uint16_t kInterfaceObjektCode = 11;
+inline constexpr uint16_t kButtonCode = 12;
+inline constexpr uint16_t kStatusBarCode = 13;
+
+class TInterfaceObjekt : public TObjekt {
+ public:
+  static constexpr int32_t kRecordSize = 53;
+  TInterfaceObjekt() : TInterfaceObjekt(kInterfaceObjektCode, kRecordSize) {}
+
+  void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns) override;
+  void Animate(TGameTime time, TSpawnList& spawns, TRandom& random) override;
+
+ protected:
+  TInterfaceObjekt(uint16_t classCode, int32_t recordSize);
+  int32_t RecordBytes() const override { return kRecordSize; }
+  void WriteFields(TWriteBuffer buffer, int32_t& position) const override;
+  void ReadFields(TReadBuffer buffer, int32_t& position) override;
+};
+
+class TButton : public TInterfaceObjekt {
+ public:
+  TButton();
+};
+
+// Health and stamina bars of the local player.
+class TStatusBar : public TInterfaceObjekt {
+ public:
+  TStatusBar();
+
+  // Points the four bars at an object's bytes; the bars stop following them
+  // once that object is freed (BarSource() is then nullptr).
+  void Attach(const TObjekt& source, const uint8_t* health, const uint8_t* maxHealth,
+              const uint8_t* stamina, const uint8_t* maxStamina);
+  const TObjekt* BarSource() const { return source_.Get(); }
+
+  const uint8_t* HealthRef = nullptr;
+  const uint8_t* MaxHealthRef = nullptr;
+  const uint8_t* StaminaRef = nullptr;
+  const uint8_t* MaxStaminaRef = nullptr;
+
+ private:
+  TObjektRef<const TObjekt> source_;
+};
+
+// The player's inventory window; it has no record.
+class TInventory : public TInterfaceObjekt {
+ public:
+  TInventory();
+
+  std::vector<std::vector<TObjekt*>> Slots;
+
+ protected:
+  int32_t RecordBytes() const override { return 0; }
+};

@@ -1,0 +1,291 @@
+// The map's book-keeping: ownership of placed objects, the cell lists, the
+// moving and ageing lists, and the ID table with its pool.
+#include "world/WorldU.h"
+
+TMap::TMap(bool ownsIDPool)
+    : IDPool(ownsIDPool ? kHostPoolSize : 1), objekts_(kIDTableSize, nullptr) {}
+
+TMap::~TMap() {
+  Destroy();
+}
+
+// --- Ties between objects and this map ---
+
+bool TMap::Adopt(TObjekt& object) {
+  if (object.world_ == nullptr) object.world_ = this;
+  return object.world_ == this;
+}
+
+void TMap::LetGoIfFree(TObjekt& object) {
+  if (object.world_ == this && !object.inCell_ && !object.inMoving_ && !object.inAgeing_ &&
+      object.tableID_ == 0 && object.storeIndex_ == TObjekt::kNotStored) {
+    object.world_ = nullptr;
+  }
+}
+
+void TMap::Forget(TObjekt& object) {
+  if (object.world_ != this) return;
+  RemovalList.Forget(object);
+  RemoveMoving(object);
+  RemoveAgeing(object);
+  UnlinkFromCell(object);
+  ForgetID(object);
+  if (object.storeIndex_ != TObjekt::kNotStored) {
+    // Only reached if an owned object were freed behind the map's back; the
+    // store must then not free it a second time.
+    static_cast<void>(Unstore(object).release());
+  }
+  object.world_ = nullptr;
+}
+
+void TMap::Store(std::unique_ptr<TObjekt> object) {
+  object->storeIndex_ = store_.size();
+  store_.push_back(std::move(object));
+}
+
+std::unique_ptr<TObjekt> TMap::Unstore(TObjekt& object) {
+  const size_t index = object.storeIndex_;
+  if (index == TObjekt::kNotStored || index >= store_.size() || store_[index].get() != &object) {
+    return nullptr;
+  }
+  std::unique_ptr<TObjekt> owned = std::move(store_[index]);
+  if (index + 1 != store_.size()) {
+    store_[index] = std::move(store_.back());
+    store_[index]->storeIndex_ = index;
+  }
+  store_.pop_back();
+  object.storeIndex_ = TObjekt::kNotStored;
+  return owned;
+}
+
+// --- Moving and ageing lists: newest first, each object at most once ---
+
+void TMap::AddMoving(TObjekt& object) {
+  if (!Adopt(object)) return;
+  object.InMovingList = true;
+  if (object.inMoving_) return;
+  object.inMoving_ = true;
+  object.movingPrev_ = nullptr;
+  object.movingNext_ = movingHead_;
+  if (movingHead_ != nullptr) movingHead_->movingPrev_ = &object;
+  movingHead_ = &object;
+  ++movingCount_;
+}
+
+void TMap::RemoveMoving(TObjekt& object) {
+  if (object.world_ != this) return;
+  object.InMovingList = false;
+  if (!object.inMoving_) return;
+  if (object.movingPrev_ != nullptr) {
+    object.movingPrev_->movingNext_ = object.movingNext_;
+  } else {
+    movingHead_ = object.movingNext_;
+  }
+  if (object.movingNext_ != nullptr) object.movingNext_->movingPrev_ = object.movingPrev_;
+  object.movingPrev_ = object.movingNext_ = nullptr;
+  object.inMoving_ = false;
+  --movingCount_;
+  LetGoIfFree(object);
+}
+
+void TMap::AddAgeing(TObjekt& object) {
+  if (!Adopt(object) || object.inAgeing_) return;
+  object.inAgeing_ = true;
+  object.ageingPrev_ = nullptr;
+  object.ageingNext_ = ageingHead_;
+  if (ageingHead_ != nullptr) ageingHead_->ageingPrev_ = &object;
+  ageingHead_ = &object;
+  ++ageingCount_;
+}
+
+void TMap::RemoveAgeing(TObjekt& object) {
+  if (object.world_ != this || !object.inAgeing_) return;
+  if (object.ageingPrev_ != nullptr) {
+    object.ageingPrev_->ageingNext_ = object.ageingNext_;
+  } else {
+    ageingHead_ = object.ageingNext_;
+  }
+  if (object.ageingNext_ != nullptr) object.ageingNext_->ageingPrev_ = object.ageingPrev_;
+  object.ageingPrev_ = object.ageingNext_ = nullptr;
+  object.inAgeing_ = false;
+  --ageingCount_;
+  LetGoIfFree(object);
+}
+
+// --- Cell lists ---
+
+void TMap::UnlinkFromCell(TObjekt& object) {
+  if (object.world_ != this || !object.inCell_) return;
+  // The cell the object was linked into, even if its CellX/CellY changed since.
+  const size_t index = CellIndex(object.linkedCellX_, object.linkedCellY_);
+  TObjekt** link = &cells_[index];
+  while (*link != nullptr && *link != &object) link = &(*link)->NextInCell;
+  if (*link == &object) *link = object.NextInCell;
+  NoteOccupancy(index);
+  object.NextInCell = nullptr;
+  object.inCell_ = false;
+  LetGoIfFree(object);
+}
+
+bool TMap::AppendToCell(TObjekt& object) {
+  if (!Adopt(object)) return false;
+  UnlinkFromCell(object);
+  if (!CellInside(object.CellX, object.CellY)) {
+    LetGoIfFree(object);
+    return false;
+  }
+  object.NextInCell = nullptr;
+  const size_t index = CellIndex(object.CellX, object.CellY);
+  TObjekt** link = &cells_[index];
+  while (*link != nullptr) link = &(*link)->NextInCell;
+  *link = &object;
+  NoteOccupancy(index);
+  object.inCell_ = true;
+  object.linkedCellX_ = object.CellX;
+  object.linkedCellY_ = object.CellY;
+  return true;
+}
+
+bool TMap::PrependToCell(TObjekt& object) {
+  if (!Adopt(object)) return false;
+  UnlinkFromCell(object);
+  if (!CellInside(object.CellX, object.CellY)) {
+    LetGoIfFree(object);
+    return false;
+  }
+  const size_t index = CellIndex(object.CellX, object.CellY);
+  TObjekt*& head = cells_[index];
+  object.NextInCell = head;
+  head = &object;
+  NoteOccupancy(index);
+  object.inCell_ = true;
+  object.linkedCellX_ = object.CellX;
+  object.linkedCellY_ = object.CellY;
+  return true;
+}
+
+// --- Entering and leaving the world ---
+
+bool TMap::Place(std::unique_ptr<TObjekt>& object, bool atHead) {
+  if (!object) return false;
+  TObjekt& placed = *object;
+  if (placed.world_ != nullptr && placed.world_ != this) return false;
+  if (!CellInside(placed.CellX, placed.CellY)) return false;
+  if (atHead) {
+    PrependToCell(placed);
+  } else {
+    AppendToCell(placed);
+  }
+  if (placed.Ages) AddAgeing(placed);
+  if (placed.HasMotion()) AddMoving(placed);
+  Store(std::move(object));
+  return true;
+}
+
+bool TMap::Insert(std::unique_ptr<TObjekt>& object) {
+  return Place(object, false);
+}
+bool TMap::InsertAtHead(std::unique_ptr<TObjekt>& object) {
+  return Place(object, true);
+}
+
+std::unique_ptr<TObjekt> TMap::Remove(TObjekt& object) {
+  if (object.world_ != this) return nullptr;
+  RemoveMoving(object);
+  RemoveAgeing(object);
+  UnlinkFromCell(object);
+  std::unique_ptr<TObjekt> owned = Unstore(object);
+  LetGoIfFree(object);
+  return owned;
+}
+
+bool TMap::RegisterObject(TObjekt& object) {
+  if (!Adopt(object)) return false;
+  if (object.tableID_ != 0) return true;
+  const uint32_t id = IDPool.TakeID();
+  if (id == TUniqueIDQueue::kNoID || id >= static_cast<uint32_t>(kIDTableSize)) {
+    // An ID the table cannot hold goes straight back.
+    if (id != TUniqueIDQueue::kNoID) IDPool.ReleaseID(id);
+    LetGoIfFree(object);
+    return false;
+  }
+  return EnterID(object, static_cast<int32_t>(id));
+}
+
+bool TMap::EnterID(TObjekt& object, int32_t id) {
+  if (id < 1 || id >= kIDTableSize) return false;
+  if (!Adopt(object)) return false;
+  if (object.tableID_ != 0 && object.tableID_ != id) ForgetID(object);
+  TObjekt*& entry = objekts_[static_cast<size_t>(id)];
+  if (entry != nullptr && entry != &object) {
+    TObjekt& previous = *entry;
+    previous.tableID_ = 0;
+    LetGoIfFree(previous);
+  }
+  entry = &object;
+  object.tableID_ = id;
+  object.ID = id;
+  return true;
+}
+
+TObjekt* TMap::ObjectByID(int64_t id) const {
+  if (id < 1 || id >= kIDTableSize) return nullptr;
+  return objekts_[static_cast<size_t>(id)];
+}
+
+void TMap::ForgetID(TObjekt& object) {
+  const int32_t id = object.tableID_;
+  if (id == 0) return;
+  TObjekt*& entry = objekts_[static_cast<size_t>(id)];
+  if (entry == &object) entry = nullptr;
+  object.tableID_ = 0;
+  IDPool.ReleaseID(static_cast<uint32_t>(id));
+}
+
+void TMap::DestroyObject(TObjekt& object) {
+  if (object.world_ != this) return;
+  RemovalList.Forget(object);
+  RemoveMoving(object);
+  RemoveAgeing(object);
+  UnlinkFromCell(object);
+  ForgetID(object);
+  std::unique_ptr<TObjekt> owned = Unstore(object);
+  LetGoIfFree(object);
+  owned.reset();
+}
+
+void TMap::TakeOutOfWorld(TObjekt& object) {
+  UnlinkFromCell(object);
+  RemoveAgeing(object);
+  ForgetID(object);
+}
+
+void TMap::DestroyAllObjects() {
+  RemovalList.Detach();
+  while (!store_.empty()) DestroyObject(*store_.back());
+  // Objects the map does not own but still lists are only let go.
+  for (TObjekt*& head : cells_) {
+    while (head != nullptr) UnlinkFromCell(*head);
+  }
+  while (movingHead_ != nullptr) RemoveMoving(*movingHead_);
+  while (ageingHead_ != nullptr) RemoveAgeing(*ageingHead_);
+  for (TObjekt* entry : objekts_) {
+    if (entry != nullptr) {
+      ForgetID(*entry);
+      LetGoIfFree(*entry);
+    }
+  }
+}
+
+void TMap::Destroy() {
+  SpawnList.Detach();
+  DestroyAllObjects();
+  IDPool.Destroy();
+  cells_.clear();
+  cells_.shrink_to_fit();
+  occupied_.clear();
+  occupied_.shrink_to_fit();
+  Tiles.Clear();
+  Roofs.Clear();
+  width_ = height_ = 0;
+}
