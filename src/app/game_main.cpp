@@ -12,6 +12,7 @@
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/NullGraphicsDevice.h"
 #include "platform/posix/SignalWatcher.h"
+#include "platform/sdl/SdlAudioDevice.h"
 #include "platform/sdl/SdlWindow.h"
 #include "shell/BrassmoorMainU.h"
 #include "shell/CommandLineU.h"
@@ -20,6 +21,25 @@
 namespace {
 
 constexpr int64_t kWindowFrameIntervalUs = 16'667;  // 60 Hz until the display says otherwise
+
+// Headless runs have nobody to listen; windowed runs try the sound card and
+// stay silent when there is none.
+platform::AudioDeviceFactory OpenAudio(bool headless) {
+  if (headless) {
+    return [] {
+      platform::AudioDeviceOpening opening;
+      opening.device = std::make_unique<platform::NullAudioDevice>();
+      return opening;
+    };
+  }
+  return [] {
+    platform::AudioDeviceOpening opening = platform::SdlAudioDevice::Open();
+    if (!opening.device && !opening.detail.empty()) {
+      std::fprintf(stderr, "No sound: %s\n", opening.detail.c_str());
+    }
+    return opening;
+  };
+}
 
 int RunGameProcess(const std::vector<std::string>& args) {
   // Before any other thread exists, so every thread inherits the blocked mask.
@@ -50,6 +70,7 @@ int RunGameProcess(const std::vector<std::string>& args) {
       *window,
       clock,
       [] { return std::make_unique<platform::NullGraphicsDevice>(); },
+      OpenAudio(window->IsHeadless()),
       ResolveHostForGame,
       platform::ExecutableDirectory(),
       window->IsHeadless() ? 0 : kWindowFrameIntervalUs,

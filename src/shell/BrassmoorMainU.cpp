@@ -53,6 +53,10 @@ void TFBrassmoor::Startup() {
   state_.TicksPerStep = gameClock_->MicrosecondsToTicks(25'000);
   state_.RenderGapTicks = gameClock_->MicrosecondsToTicks(1'000'000);
 
+  // 11. Sound; silent with "-nosound" or without a usable output.
+  sound_ = std::make_unique<DXSound>(services_.createAudio, state_.ExeDir + "/SFX/SndTable.dat",
+                                     !state_.Options.SoundOn);
+
   // 12. The drawing device; without one the game cannot start.
   graphics_ = services_.createGraphics ? services_.createGraphics() : nullptr;
 
@@ -137,6 +141,7 @@ void TFBrassmoor::Shutdown() {
   // Subsystems go in reverse dependency order: the renderer first, the clock last.
   loop_.reset();
   graphics_.reset();
+  sound_.reset();
   gameClock_.reset();
   for (auto& slot : state_.ClientSlots) slot.reset();
   state_.SlotCount = 0;
@@ -151,7 +156,10 @@ void TFBrassmoor::OnKeyDown(uint8_t virtualKey) {
 
 void TFBrassmoor::OnKeyUp(uint8_t) {}
 void TFBrassmoor::OnKeyPress(uint8_t) {}
-void TFBrassmoor::OnMouseDown(platform::MouseButton, int32_t, int32_t) {}
+void TFBrassmoor::OnMouseDown(platform::MouseButton, int32_t, int32_t) {
+  // Every press clicks, over a widget or not, player or not.
+  if (sound_) sound_->Play(0);
+}
 void TFBrassmoor::OnMouseUp(platform::MouseButton, int32_t, int32_t) {}
 void TFBrassmoor::OnMouseMove(int32_t, int32_t) {}
 void TFBrassmoor::OnFocusChange(bool) {}

@@ -8,12 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "platform/GraphicsDevice.h"
 #include "platform/Window.h"
 #include "shell/GameStateU.h"
 #include "shell/GetTimeU.h"
 #include "shell/MainLoop.h"
+#include "sound/SoundU.h"
 
 // User messages 200 and 201; both carry 0 and 666.
 inline constexpr uint32_t WM_USER = 0x400;
@@ -29,6 +31,7 @@ struct TGameServices {
   platform::Window& window;
   const platform::Clock& clock;
   std::function<std::unique_ptr<platform::GraphicsDevice>()> createGraphics;
+  platform::AudioDeviceFactory createAudio;
   std::function<std::string(const std::string&)> resolveHost;
   std::string exeDir;
   // Frames are paced to this interval while the loop waits (0: one per step).
@@ -59,6 +62,7 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   int64_t NetworkTicksRun() const { return networkTicksRun_; }
   int64_t FramesRendered() const { return framesRendered_; }
   bool ShutDown() const { return shutDown_; }
+  DXSound* Sound() { return sound_.get(); }
 
   // Window event handlers.
   void OnKeyDown(uint8_t virtualKey) override;
@@ -99,6 +103,7 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   std::vector<std::string> args_;
   TGameState state_;
   std::unique_ptr<TGetTime> gameClock_;
+  std::unique_ptr<DXSound> sound_;
   std::unique_ptr<platform::GraphicsDevice> graphics_;
   std::unique_ptr<TMainLoop> loop_;
   bool terminated_ = false;

@@ -11,6 +11,7 @@
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/NullGraphicsDevice.h"
+#include "platform/headless/RecordingAudioDevice.h"
 
 namespace {
 
@@ -29,7 +30,8 @@ class FormTest : public ::testing::Test {
     dir_ = fs::temp_directory_path() /
            ("bm_form_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::create_directories(dir_);
+    fs::create_directories(dir_ / "SFX");
+    std::ofstream(dir_ / "SFX" / "SndTable.dat") << "click.wav\n";
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -40,6 +42,14 @@ class FormTest : public ::testing::Test {
         [withDevice]() -> std::unique_ptr<platform::GraphicsDevice> {
           if (!withDevice) return nullptr;
           return std::make_unique<platform::NullGraphicsDevice>();
+        },
+        [this] {
+          // The form owns the device; the test keeps a view of it.
+          platform::AudioDeviceOpening opening;
+          auto device = std::make_unique<platform::RecordingAudioDevice>();
+          audio_ = device.get();
+          opening.device = std::move(device);
+          return opening;
         },
         [](const std::string& host) { return "resolved:" + host; },
         dir_.string(),
@@ -56,6 +66,7 @@ class FormTest : public ::testing::Test {
   fs::path dir_;
   platform::HeadlessWindow window_;
   platform::ManualClock clock_{1'000'000, 5'000'000};
+  platform::RecordingAudioDevice* audio_ = nullptr;
 };
 
 TEST_F(FormTest, StartupFillsTheSharedStateAndPostsTheRunMessage) {
@@ -184,6 +195,33 @@ TEST_F(FormTest, BadNumberStopsStartupWithItsMessage) {
   // No start message was posted: pumping runs nothing.
   RunFramework(*form);
   EXPECT_FALSE(form->State().LoopRunning);
+}
+
+TEST_F(FormTest, UnreadableSoundTableStopsStartup) {
+  fs::remove(dir_ / "SFX" / "SndTable.dat");
+  auto form = MakeForm({});
+  form->FormCreate();
+  ASSERT_EQ(window_.MessageBoxes().size(), 1u);
+  EXPECT_NE(window_.MessageBoxes()[0].find("SndTable.dat"), std::string::npos);
+  EXPECT_TRUE(form->Terminated());
+  // Without sound the table is never read.
+  auto silent = MakeForm({"-nosound"});
+  silent->FormCreate();
+  EXPECT_EQ(window_.MessageBoxes().size(), 1u);
+  EXPECT_FALSE(silent->Terminated());
+}
+
+TEST_F(FormTest, EveryMousePressPlaysTheClickEvenWithoutAPlayer) {
+  fs::copy_file(fs::path(BRASSMOOR_DATA_DIR) / "SFX" / "click.wav", dir_ / "SFX" / "click.wav");
+  auto form = MakeForm({"-dedicated"});
+  form->FormCreate();
+  ASSERT_NE(audio_, nullptr);
+  form->OnMouseDown(platform::MouseButton::Left, 5, 5);
+  form->OnMouseDown(platform::MouseButton::Middle, 5, 5);
+  form->OnMouseUp(platform::MouseButton::Middle, 5, 5);  // releases are silent
+  int plays = 0;
+  for (const auto& buffer : audio_->Buffers()) plays += buffer->plays;
+  EXPECT_EQ(plays, 2);
 }
 
 }  // namespace
