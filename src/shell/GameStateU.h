@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "net/NetObjContU.h"
+#include "shell/NetObjContU.h"
 #include "shell/CommandLineU.h"
 
 struct TPendingDisconnect {

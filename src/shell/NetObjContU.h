@@ -4,14 +4,16 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
-class TPlayer;
+#include "world/ObjectU.h"
 
 struct TNetObjCont {
-  TNetObjCont* Next = nullptr;  // next entry while waiting in the join queue
-  TPlayer* Player = nullptr;    // owned by the map once placed there
-  uint16_t ID = 0;              // slot ID = index in the slot table
+  std::unique_ptr<TNetObjCont> Next;  // next entry while waiting in the join queue
+  // The map owns a placed player; the reference empties when the map frees it.
+  TObjektRef<TPlayer> Player;
+  uint16_t ID = 0;  // slot ID = index in the slot table
   std::string Host = "127.0.0.1";
   int32_t Port = 1911;
   std::string LoginName;
@@ -19,6 +21,7 @@ struct TNetObjCont {
   uint32_t BytesThisSecond = 0;
   std::array<uint8_t, 256> Keys{};  // key-action states: 0 released, 1 pressed
   uint8_t Silence = 0;              // network ticks without a sign of life
+  TObjektBuffer ObjectQueue;        // objects still to send to a joining peer
   bool AllObjectsPending = false;
   int32_t PlayerCursor = -1;  // next existing player to send; -1 = not started
 };
