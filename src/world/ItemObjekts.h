@@ -37,6 +37,8 @@ class TWeapon : public TItem {
  public:
   TWeapon();
 
+  // With fire pressed and the refire delay over: five bullets in a fan.
+  void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns) override;
   void Animate(TGameTime time, TSpawnList& spawns, TRandom& random) override;
   void Physics(TMapTileArray& tiles) override;
 
@@ -54,6 +56,8 @@ class TBullet : public TItem {
   void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns) override;
   // Elapsed += 1; at Lifetime the bullet asks to be removed.
   void Age(TSpawnList& spawns, TRemovalList& removals, TGameTime time) override;
+  // A reddish glow four cells round.
+  void ApplyLight(TMapTileArray& tiles, double fraction, TRandom& random) override;
   void Animate(TGameTime time, TSpawnList& spawns, TRandom& random) override;
   // Takes 5 and then 1 hit point from the other object and destroys itself.
   void OnCollide(TObjekt& other, bool& selfDestroyed, bool& otherDestroyed) override;
@@ -77,6 +81,10 @@ class TParticleSource : public TItem {
   void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns) override;
   // Elapsed += 1; at Lifetime the emitter asks to be removed.
   void Age(TSpawnList& spawns, TRemovalList& removals, TGameTime time) override;
+  // Light in LightColour whose strength wanders a little every drawn frame.
+  void ApplyLight(TMapTileArray& tiles, double fraction, TRandom& random) override;
+  // Sends out BurstCount particles at game times divisible by Interval.
+  void Animate(TGameTime time, TSpawnList& spawns, TRandom& random) override;
 
   uint32_t LightColour = 0;
   uint8_t LightRadius = 0;
@@ -174,6 +182,14 @@ class TBaseCar : public TControllable {
   static constexpr int32_t kRecordSize = 95;
   TBaseCar();
 
+  // Steering, accelerator, brake and handbrake, all returning to rest when
+  // released.
+  void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns) override;
+  // Drive against resistance on the grip of the tile below, then the new
+  // velocity along the heading (or the old one, dying away, on the handbrake).
+  void Physics(TMapTileArray& tiles) override;
+  // Skid marks while sliding on the handbrake, exhaust smoke every step.
+  void Animate(TGameTime time, TSpawnList& spawns, TRandom& random) override;
   void Age(TSpawnList& spawns, TRemovalList& removals, TGameTime time) override;
   void ApplyLight(TMapTileArray& tiles, double fraction, TRandom& random) override;
   void OnCollide(TObjekt& other, bool& selfDestroyed, bool& otherDestroyed) override;

@@ -178,6 +178,9 @@ class TObjekt {
   TMap* world_ = nullptr;
   size_t storeIndex_ = kNotStored;
   bool inCell_ = false;
+  // The cell lists are linked both ways so that leaving a long list (old
+  // particles sit at its end) costs no walk.
+  TObjekt* prevInCell_ = nullptr;
   uint16_t linkedCellX_ = 0;
   uint16_t linkedCellY_ = 0;
   bool inMoving_ = false;

@@ -12,6 +12,11 @@ class TPlayer : public TObjekt {
   TPlayer();
   ~TPlayer() override;
 
+  // Walking, running on stamina, turning and the walk frames; then the
+  // weapon, the held item and the vehicle get the same states.
+  void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns) override;
+  // Flashlight beam ahead and a small glow around the player.
+  void ApplyLight(TMapTileArray& tiles, double fraction, TRandom& random) override;
   // Hit points: the amount comes off Health; at or below 0 the player died.
   bool TakeDamage(uint16_t amount, uint8_t kind) override;
   // A player record starts at its own class code (which must be 1) and ends

@@ -56,6 +56,32 @@ void TStatusBar::Attach(const TObjekt& source, const uint8_t* health, const uint
   MaxHealthRef = maxHealth;
   StaminaRef = stamina;
   MaxStaminaRef = maxStamina;
+  attached_ = true;
+}
+
+void TStatusBar::HandleInput(TActionStates& states, TGameTime, TSpawnList&) {
+  states[kWidgetDragState] = 1;
+}
+
+namespace {
+
+constexpr float kBarWidth = 80;
+constexpr size_t kStaminaBarItem = 3;
+constexpr size_t kHealthBarItem = 4;
+
+void SetBarWidth(TRenderItem& bar, const uint8_t* value, const uint8_t* maximum) {
+  if (value == nullptr || maximum == nullptr || *maximum == 0) return;
+  bar.Width = static_cast<float>(static_cast<double>(*value) / *maximum * kBarWidth);
+}
+
+}  // namespace
+
+void TStatusBar::Animate(TGameTime, TSpawnList&, TRandom&) {
+  // The bytes belong to a player that may have been freed meanwhile.
+  if (attached_ && source_.Get() == nullptr) return;
+  if (RenderItems.size() <= kHealthBarItem) return;
+  SetBarWidth(RenderItems[kHealthBarItem], HealthRef, MaxHealthRef);
+  SetBarWidth(RenderItems[kStaminaBarItem], StaminaRef, MaxStaminaRef);
 }
 
 TInventory::TInventory() : TInterfaceObjekt(kInventoryCode, 0) {
@@ -75,4 +101,8 @@ TInventory::TInventory() : TInterfaceObjekt(kInventoryCode, 0) {
     RenderItems.push_back(WidgetItem(0xFFFFFFFF, sprite.texture, sprite.x, sprite.y, sprite.width,
                                      sprite.height, "", kRenderSprite));
   }
+}
+
+void TInventory::HandleInput(TActionStates& states, TGameTime, TSpawnList&) {
+  states[kWidgetDragState] = 1;
 }

@@ -9,6 +9,11 @@ inline constexpr uint16_t kInterfaceObjektCode = 11;
 inline constexpr uint16_t kButtonCode = 12;
 inline constexpr uint16_t kStatusBarCode = 13;
 
+// State entries a widget's HandleInput sets for the widget manager: 10 asks
+// to be dragged, 11 lets the mouse event fall through to the widgets below.
+inline constexpr int kWidgetDragState = 10;
+inline constexpr int kWidgetPassState = 11;
+
 class TInterfaceObjekt : public TObjekt {
  public:
   static constexpr int32_t kRecordSize = 53;
@@ -34,6 +39,12 @@ class TStatusBar : public TInterfaceObjekt {
  public:
   TStatusBar();
 
+  // Asks the widget manager to let the bar be dragged.
+  void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns) override;
+  // Bar widths: value / maximum x 80 pixels; a bar whose maximum is 0 (or
+  // whose source is gone) keeps its width.
+  void Animate(TGameTime time, TSpawnList& spawns, TRandom& random) override;
+
   // Points the four bars at an object's bytes; the bars stop following them
   // once that object is freed (BarSource() is then nullptr).
   void Attach(const TObjekt& source, const uint8_t* health, const uint8_t* maxHealth,
@@ -47,12 +58,16 @@ class TStatusBar : public TInterfaceObjekt {
 
  private:
   TObjektRef<const TObjekt> source_;
+  bool attached_ = false;
 };
 
 // The player's inventory window; it has no record.
 class TInventory : public TInterfaceObjekt {
  public:
   TInventory();
+
+  // Asks the widget manager to let the inventory be dragged.
+  void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns) override;
 
   std::vector<std::vector<TObjekt*>> Slots;
 

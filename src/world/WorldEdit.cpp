@@ -52,12 +52,15 @@ template <typename MakeTile>
 void TMap::ResizeGrid(int32_t width, int32_t height, MakeTile&& makeTile) {
   DestroyObjectsOutside(width, height);
   std::vector<TObjekt*> cells(static_cast<size_t>(width) * static_cast<size_t>(height), nullptr);
+  std::vector<TObjekt*> tails(cells.size(), nullptr);
   for (int32_t x = 0; x < std::min(width, width_); ++x) {
     for (int32_t y = 0; y < std::min(height, height_); ++y) {
       cells[static_cast<size_t>(y) * width + x] = cells_[CellIndex(x, y)];
+      tails[static_cast<size_t>(y) * width + x] = tails_[CellIndex(x, y)];
     }
   }
   cells_.swap(cells);
+  tails_.swap(tails);
   occupied_.assign((cells_.size() + 63) / 64, 0);
   for (size_t index = 0; index < cells_.size(); ++index) {
     if (cells_[index] != nullptr) occupied_[index >> 6] |= uint64_t{1} << (index & 63);

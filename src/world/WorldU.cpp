@@ -118,11 +118,21 @@ void TMap::UnlinkFromCell(TObjekt& object) {
   if (object.world_ != this || !object.inCell_) return;
   // The cell the object was linked into, even if its CellX/CellY changed since.
   const size_t index = CellIndex(object.linkedCellX_, object.linkedCellY_);
-  TObjekt** link = &cells_[index];
-  while (*link != nullptr && *link != &object) link = &(*link)->NextInCell;
-  if (*link == &object) *link = object.NextInCell;
+  TObjekt* const previous = object.prevInCell_;
+  TObjekt* const next = object.NextInCell;
+  if (previous != nullptr) {
+    previous->NextInCell = next;
+  } else {
+    cells_[index] = next;
+  }
+  if (next != nullptr) {
+    next->prevInCell_ = previous;
+  } else {
+    tails_[index] = previous;
+  }
   NoteOccupancy(index);
   object.NextInCell = nullptr;
+  object.prevInCell_ = nullptr;
   object.inCell_ = false;
   LetGoIfFree(object);
 }
@@ -134,11 +144,16 @@ bool TMap::AppendToCell(TObjekt& object) {
     LetGoIfFree(object);
     return false;
   }
-  object.NextInCell = nullptr;
   const size_t index = CellIndex(object.CellX, object.CellY);
-  TObjekt** link = &cells_[index];
-  while (*link != nullptr) link = &(*link)->NextInCell;
-  *link = &object;
+  TObjekt* const tail = tails_[index];
+  object.NextInCell = nullptr;
+  object.prevInCell_ = tail;
+  if (tail != nullptr) {
+    tail->NextInCell = &object;
+  } else {
+    cells_[index] = &object;
+  }
+  tails_[index] = &object;
   NoteOccupancy(index);
   object.inCell_ = true;
   object.linkedCellX_ = object.CellX;
@@ -156,6 +171,12 @@ bool TMap::PrependToCell(TObjekt& object) {
   const size_t index = CellIndex(object.CellX, object.CellY);
   TObjekt*& head = cells_[index];
   object.NextInCell = head;
+  object.prevInCell_ = nullptr;
+  if (head != nullptr) {
+    head->prevInCell_ = &object;
+  } else {
+    tails_[index] = &object;
+  }
   head = &object;
   NoteOccupancy(index);
   object.inCell_ = true;
@@ -283,6 +304,8 @@ void TMap::Destroy() {
   IDPool.Destroy();
   cells_.clear();
   cells_.shrink_to_fit();
+  tails_.clear();
+  tails_.shrink_to_fit();
   occupied_.clear();
   occupied_.shrink_to_fit();
   Tiles.Clear();

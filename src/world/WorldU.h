@@ -203,6 +203,8 @@ class TMap {
   // Heads of the cell lists, row by row: the 5 x 5 collision square then
   // reads five short runs of memory.
   std::vector<TObjekt*> cells_;
+  // Last object of each cell's list, so that appending needs no walk.
+  std::vector<TObjekt*> tails_;
   // One bit per cell, set while its list is not empty. Most cells are empty,
   // and this small map answers for them without touching cells_.
   std::vector<uint64_t> occupied_;

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 
 #include "world/WorldTestSupport.h"
@@ -448,6 +449,64 @@ TEST(MapEditor, ScrollAcceleratesDecaysAndSnapsToZero) {
   EXPECT_EQ(map.ScrollVelocityY, -7.5f);
   map.Scroll(true, false, true, false);  // both held cancel; -5.625 stays
   EXPECT_EQ(map.ScrollVelocityX, -5.625f);
+}
+
+}  // namespace
+
+namespace {
+
+// The cell lists against a plain model under a long random mix of head and
+// tail insertions, moves between cells and destructions: the links both ways
+// and the tail of every cell must stay whole.
+TEST(MapCells, ListsMatchAModelUnderRandomChanges) {
+  auto map = SmallMap();
+  TRandom random(77);
+  constexpr int kCells = 3;
+  std::vector<std::vector<TObjekt*>> model(kCells);
+  const auto find = [&](TObjekt* object, int& cell) {
+    for (cell = 0; cell < kCells; ++cell) {
+      auto it = std::find(model[cell].begin(), model[cell].end(), object);
+      if (it != model[cell].end()) return it;
+    }
+    return model[0].end();
+  };
+  std::vector<TObjekt*> live;
+  for (int step = 0; step < 3000; ++step) {
+    const int op = random.Random(4);
+    const int cell = random.Random(kCells);
+    if (op <= 1 || live.empty()) {
+      std::unique_ptr<TObjekt> item = std::make_unique<TItem>();
+      item->CellX = static_cast<uint16_t>(10 + cell);
+      item->CellY = 10;
+      TObjekt* raw = item.get();
+      if (op == 0) {
+        ASSERT_TRUE(map->InsertAtHead(item));
+        model[cell].insert(model[cell].begin(), raw);
+      } else {
+        ASSERT_TRUE(map->Insert(item));
+        model[cell].push_back(raw);
+      }
+      live.push_back(raw);
+    } else {
+      const size_t pick = static_cast<size_t>(random.Random(static_cast<int32_t>(live.size())));
+      TObjekt* object = live[pick];
+      int from = 0;
+      const auto where = find(object, from);
+      ASSERT_LT(from, kCells);
+      model[from].erase(where);
+      if (op == 2) {
+        object->CellX = static_cast<uint16_t>(10 + cell);
+        ASSERT_TRUE(map->AppendToCell(*object));
+        model[cell].push_back(object);
+      } else {
+        map->DestroyObject(*object);
+        live.erase(live.begin() + static_cast<ptrdiff_t>(pick));
+      }
+    }
+    for (int c = 0; c < kCells; ++c) {
+      ASSERT_EQ(CellList(*map, 10 + c, 10), model[c]) << "cell " << c << " after step " << step;
+    }
+  }
 }
 
 }  // namespace
