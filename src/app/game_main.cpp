@@ -11,8 +11,10 @@
 #include "platform/Paths.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/NullGraphicsDevice.h"
+#include "platform/posix/PosixUdpEndpoint.h"
 #include "platform/posix/SignalWatcher.h"
 #include "platform/sdl/SdlAudioDevice.h"
+#include "platform/sdl/GlGraphicsSystem.h"
 #include "platform/sdl/SdlWindow.h"
 #include "shell/BrassmoorMainU.h"
 #include "shell/CommandLineU.h"
@@ -20,7 +22,10 @@
 
 namespace {
 
-constexpr int64_t kWindowFrameIntervalUs = 16'667;  // 60 Hz until the display says otherwise
+// With vertical sync the device paces every present, so the loop need not
+// wait; without it the loop still waits for 60 Hz rather than burn a core.
+constexpr int64_t kDevicePacedFrames = -1;
+constexpr int64_t kUnsyncedFrameIntervalUs = 16'667;
 
 // Headless runs have nobody to listen; windowed runs try the sound card and
 // stay silent when there is none.
@@ -46,13 +51,13 @@ int RunGameProcess(const std::vector<std::string>& args) {
   platform::SignalWatcher signals;
 
   const TStartOptions display = ScanDisplayOptions(args);
-  std::unique_ptr<platform::Window> window;
+  std::unique_ptr<platform::SdlWindow> sdlWindow;
   if (!display.Headless) {
     platform::WindowOptions options;
     options.windowed = display.Windowed;
     std::string error;
-    window = platform::SdlWindow::Create(options, error);
-    if (!window) {
+    sdlWindow = platform::SdlWindow::Create(options, error);
+    if (!sdlWindow) {
       if (!display.DedicatedMode) {
         const std::string message = "Cannot open the game window: " + error;
         std::fprintf(stderr, "%s\n", message.c_str());
@@ -63,17 +68,29 @@ int RunGameProcess(const std::vector<std::string>& args) {
       std::fprintf(stderr, "No display (%s); running headless.\n", error.c_str());
     }
   }
-  if (!window) window = std::make_unique<platform::HeadlessWindow>();
+  std::unique_ptr<platform::Window> window;
+  platform::GraphicsSystemFactory graphics;
+  if (sdlWindow) {
+    graphics = platform::GlGraphicsSystemFactory(*sdlWindow);
+    window = std::move(sdlWindow);
+  } else {
+    window = std::make_unique<platform::HeadlessWindow>();
+    graphics = [] {
+      return std::make_unique<platform::FactoryGraphicsSystem>(
+          [] { return std::make_unique<platform::NullGraphicsDevice>(); });
+    };
+  }
 
   platform::SteadyClock clock;
   TGameServices services{
       *window,
       clock,
-      [] { return std::make_unique<platform::NullGraphicsDevice>(); },
+      std::move(graphics),
       OpenAudio(window->IsHeadless()),
+      [] { return std::make_unique<platform::PosixUdpEndpoint>(); },
       ResolveHostForGame,
       platform::ExecutableDirectory(),
-      window->IsHeadless() ? 0 : kWindowFrameIntervalUs,
+      window->IsHeadless() ? 0 : (display.VSync ? kDevicePacedFrames : kUnsyncedFrameIntervalUs),
   };
   TFBrassmoor form(std::move(services), args);
 

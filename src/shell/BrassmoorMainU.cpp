@@ -4,19 +4,28 @@
 #include <filesystem>
 #include <utility>
 
+#include "content/PlayerFilesU.h"
+#include "log/WriteLogU.h"
 #include "shell/KeySettingsU.h"
 
 namespace {
 
 constexpr const char* kTitle = "Brassmoor";
 constexpr const char* kInitFailedText = "Failed to initialize D3D. DX8.1 required. Check error.log";
+constexpr int32_t kBackBufferWidth = 1024;
+constexpr int32_t kBackBufferHeight = 768;
 
 }  // namespace
 
 TFBrassmoor::TFBrassmoor(TGameServices services, std::vector<std::string> args)
     : services_(std::move(services)), args_(std::move(args)) {}
 
-TFBrassmoor::~TFBrassmoor() = default;
+TFBrassmoor::~TFBrassmoor() {
+  // The map frees the players the slots refer to; the renderer refers to the
+  // map and the interface, so it goes first.
+  mapFiles_.reset();
+  graphics_.reset();
+}
 
 void TFBrassmoor::FormCreate() {
   try {
@@ -28,8 +37,9 @@ void TFBrassmoor::FormCreate() {
 }
 
 void TFBrassmoor::Startup() {
-  // 1. The game draws its own pointer.
+  // 1. The game draws its own pointer; one random generator for the world.
   services_.window.SetCursorVisible(false);
+  random_.Seed(static_cast<uint64_t>(services_.clock.Now()));
 
   // 2-3. Defaults, then the command line over them.
   TStartOptions options;
@@ -53,28 +63,73 @@ void TFBrassmoor::Startup() {
   state_.TicksPerStep = gameClock_->MicrosecondsToTicks(25'000);
   state_.RenderGapTicks = gameClock_->MicrosecondsToTicks(1'000'000);
 
+  // 9-10. The world (a host's map hands out world IDs) and the widgets.
+  map_ = std::make_unique<TMap>(state_.ServerMode);
+  interface_ = std::make_unique<TInterface>();
+
   // 11. Sound; silent with "-nosound" or without a usable output.
   sound_ = std::make_unique<DXSound>(services_.createAudio, state_.ExeDir + "/SFX/SndTable.dat",
                                      !state_.Options.SoundOn);
 
-  // 12. The drawing device; without one the game cannot start.
-  graphics_ = services_.createGraphics ? services_.createGraphics() : nullptr;
+  // 12. The renderer and its device.
+  graphics_ = std::make_unique<DXGraphics>(
+      services_.createGraphics, kBackBufferWidth, kBackBufferHeight, map_.get(), interface_.get(),
+      state_.ExeDir + "/GFX/TexTable.dat", state_.ExeDir, state_.Options.Windowed,
+      state_.Options.VSync, services_.clock, random_);
+  graphics_->InitDevice();
+  progressScreen_ = std::make_unique<TDeviceProgressScreen>(
+      [this]() -> platform::GraphicsDevice* { return graphics_ ? graphics_->Device() : nullptr; });
+  mapFiles_ = std::make_unique<TMapFiles>(*map_, *progressScreen_, services_.clock,
+                                          &texturePreload_);
+  mapFiles_->SetWarningSink([this](const std::string& line) { LogError(line); });
 
-  // 13-14. A host or a single player gets the local slot now; a client gets
-  // its slot from the server, and a dedicated server has none.
-  const bool isClient = state_.NetMode && !state_.Options.ServerAddress.empty();
-  if (!isClient && !state_.DedicatedMode) {
-    state_.LocalSlot = 0;
-    state_.ClientSlots[state_.LocalSlot] = std::make_unique<TNetObjCont>();
-    ++state_.SlotCount;
+  if (state_.NetMode) {
+    // 13. The endpoint; a client asks to join and gets everything else from
+    // the host, a host loads its map.
+    network_ = std::make_unique<TNetwork>(state_.ServerMode, state_.Options.LocalPort,
+                                          state_.Options.NetSpeedUp, state_.Options.NetSpeedDown,
+                                          services_.createEndpoint());
+    if (!state_.Options.ServerAddress.empty()) {
+      network_->Connect(state_.Options.ServerAddress, state_.Options.ServerPort);
+    } else {
+      mapFiles_->LoadMap(state_.ExeDir, state_.Options.MapName, true, state_.ServerMode);
+      if (!state_.DedicatedMode) CreateLocalSlot();
+    }
+  } else {
+    // 14. Alone.
+    mapFiles_->LoadMap(state_.ExeDir, state_.Options.MapName, true, false);
+    CreateLocalSlot();
   }
 
   // 15.
   state_.LoopRunning = false;
   state_.QuitRequested = false;
 
+  // 16.
+  if (TPlayer* player = LocalPlayer()) AttachPlayerHud(*interface_, *player);
+
   // 17. Posted, so the loop starts from the framework's message loop.
-  services_.window.PostMessage(graphics_ ? WM_RUNGAME : WM_INITFAILED, 0, kStartMessageCheck);
+  services_.window.PostMessage(graphics_->Ready ? WM_RUNGAME : WM_INITFAILED, 0,
+                               kStartMessageCheck);
+}
+
+void TFBrassmoor::CreateLocalSlot() {
+  state_.LocalSlot = 0;
+  auto slot = std::make_unique<TNetObjCont>();
+  TNetObjCont& record = *slot;
+  state_.ClientSlots[state_.LocalSlot] = std::move(slot);
+  ++state_.SlotCount;
+  // Without a loaded map there is no cell to put a player in.
+  if (map_->Width() == 0 || map_->Height() == 0) return;
+  TPlayer* player = nullptr;
+  LoadPlayerFile(std::filesystem::path(state_.ExeDir) / "Players" / (state_.UserName + ".plr"),
+                 *map_, player);
+  record.Player = player;
+}
+
+TPlayer* TFBrassmoor::LocalPlayer() const {
+  const TNetObjCont* slot = LocalSlotRecord();
+  return slot != nullptr ? slot->Player.Get() : nullptr;
 }
 
 void TFBrassmoor::ReportStartupError(const std::string& message) {
@@ -84,6 +139,18 @@ void TFBrassmoor::ReportStartupError(const std::string& message) {
     terminated_ = true;
     exitCode_ = 1;
   }
+}
+
+void TFBrassmoor::LogError(const std::string& message) const {
+  try {
+    WriteLogDateTime("error.log", message);
+  } catch (const std::exception&) {
+    // A log that cannot be written must not stop the game.
+  }
+}
+
+int64_t TFBrassmoor::MicrosecondsSinceStart() const {
+  return gameClock_ ? gameClock_->TicksToMicroseconds(gameClock_->Now() - state_.StartTicks) : 0;
 }
 
 void TFBrassmoor::OnMessage(uint32_t message, int64_t, int64_t lparam) {
@@ -97,11 +164,14 @@ void TFBrassmoor::OnMessage(uint32_t message, int64_t, int64_t lparam) {
 void TFBrassmoor::RunGame(int64_t lparam) {
   if (state_.LoopRunning || lparam != kStartMessageCheck) return;
   state_.LoopRunning = true;
-  const TLoopIntervals intervals{state_.TicksPerSecond, state_.TicksPerStep, state_.RenderGapTicks};
+  const TLoopIntervals intervals{state_.TicksPerSecond, state_.TicksPerStep,
+                                 state_.RenderGapTicks};
   TMainLoop::Hooks& hooks = *this;
   loop_ = std::make_unique<TMainLoop>(*gameClock_, intervals, hooks);
   loop_->SetFrameIntervalTicks(
-      gameClock_->MicrosecondsToTicks(services_.frameIntervalMicroseconds));
+      services_.frameIntervalMicroseconds < 0
+          ? -1
+          : gameClock_->MicrosecondsToTicks(services_.frameIntervalMicroseconds));
   loop_->Start();
   while (!state_.QuitRequested) loop_->RunPass();
   CloseWindow();
@@ -138,69 +208,67 @@ void TFBrassmoor::FormClose() {
 
 void TFBrassmoor::Shutdown() {
   shutDown_ = true;
-  // Subsystems go in reverse dependency order: the renderer first, the clock last.
+  // Subsystems go in their fixed order: renderer, sound, widgets, the map
+  // (with every object on it, players included), the endpoint, the clock.
   loop_.reset();
+  mapFiles_.reset();
   graphics_.reset();
   sound_.reset();
+  if (interface_) interface_->Destroy();
+  interface_.reset();
+  map_.reset();
+  network_.reset();
   gameClock_.reset();
   for (auto& slot : state_.ClientSlots) slot.reset();
   state_.SlotCount = 0;
 }
 
-void TFBrassmoor::OnKeyDown(uint8_t virtualKey) {
-  if (virtualKey == VK_ESCAPE) {
-    state_.QuitRequested = true;
-    return;
-  }
-}
-
-void TFBrassmoor::OnKeyUp(uint8_t) {}
-void TFBrassmoor::OnKeyPress(uint8_t) {}
-void TFBrassmoor::OnMouseDown(platform::MouseButton, int32_t, int32_t) {
-  // Every press clicks, over a widget or not, player or not.
-  if (sound_) sound_->Play(0);
-}
-void TFBrassmoor::OnMouseUp(platform::MouseButton, int32_t, int32_t) {}
-void TFBrassmoor::OnMouseMove(int32_t, int32_t) {}
 void TFBrassmoor::OnFocusChange(bool) {}
 
 void TFBrassmoor::NetworkTick() {
-  ++networkTicksRun_;
+  if (network_) network_->RollCounters();
 }
 
-void TFBrassmoor::SimulationStep() {
-  ++stepsRun_;
-}
-
-void TFBrassmoor::RenderFrame(double) {
+void TFBrassmoor::RenderFrame(double fraction) {
   if (!graphics_) return;
-  graphics_->Clear(0xFF000000);
-  graphics_->BeginScene();
-  graphics_->EndScene();
-  graphics_->Present();
-  ++framesRendered_;
+  if (graphics_->DrawFrame(LocalPlayer(), state_.EditMode, MicrosecondsSinceStart(), fraction,
+                           state_.DedicatedMode)) {
+    ++framesRendered_;
+  }
 }
 
 void TFBrassmoor::WaitForMessages(int64_t timeoutTicks) {
   services_.window.WaitForMessages(gameClock_->TicksToMicroseconds(timeoutTicks));
 }
 
-void TFBrassmoor::ProcessMessages() {
-  services_.window.PumpMessages(*this);
-}
+void TFBrassmoor::ProcessMessages() { services_.window.PumpMessages(*this); }
 
-bool TFBrassmoor::WindowActive() {
-  return services_.window.IsActive();
-}
+bool TFBrassmoor::WindowActive() { return services_.window.IsActive(); }
 
-bool TFBrassmoor::HasDevice() {
-  return graphics_ != nullptr;
-}
+bool TFBrassmoor::HasDevice() { return graphics_ && graphics_->Device() != nullptr; }
 
 int32_t TFBrassmoor::TestCooperativeLevel() {
   return graphics_ ? graphics_->TestCooperativeLevel() : -1;
 }
 
 void TFBrassmoor::InitDevice() {
-  graphics_ = services_.createGraphics ? services_.createGraphics() : nullptr;
+  if (!graphics_) return;
+  try {
+    graphics_->InitDevice();
+  } catch (const std::exception& error) {
+    // The device stays missing; the next active pass tries again.
+    LogError(error.what());
+  }
+}
+
+bool TFBrassmoor::TexturePreload::Ready() const {
+  return form_.graphics_ && form_.graphics_->TextureManager() != nullptr;
+}
+
+uint32_t TFBrassmoor::TexturePreload::EntryCount() const {
+  return Ready() ? form_.graphics_->TextureManager()->EntryCount() : 0;
+}
+
+void TFBrassmoor::TexturePreload::GetTexture(uint32_t id) {
+  if (Ready()) form_.graphics_->TextureManager()->GetTexture(id);
 }

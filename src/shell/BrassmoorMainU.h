@@ -1,5 +1,6 @@
-// The main form: startup, the two-stage close, the private start messages and
-// the window's event handlers. It owns the shared state and every subsystem.
+// The main form: startup, the two-stage close, the private start messages,
+// the window's input handlers and the simulation step. It owns the shared
+// state and every subsystem.
 #pragma once
 
 #include <cstdint>
@@ -8,14 +9,22 @@
 #include <string>
 #include <vector>
 
+#include "content/MapFilesU.h"
+#include "content/ProgressScreenU.h"
+#include "net/NetworkU.h"
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
 #include "platform/GraphicsDevice.h"
+#include "platform/UdpEndpoint.h"
 #include "platform/Window.h"
+#include "render/RenderU.h"
 #include "shell/GameStateU.h"
 #include "shell/GetTimeU.h"
 #include "shell/MainLoop.h"
 #include "sound/SoundU.h"
+#include "world/InterfaceU.h"
+#include "world/Random.h"
+#include "world/WorldU.h"
 
 // User messages 200 and 201; both carry 0 and 666.
 inline constexpr uint32_t WM_USER = 0x400;
@@ -30,11 +39,13 @@ inline constexpr uint8_t VK_ESCAPE = 0x1B;
 struct TGameServices {
   platform::Window& window;
   const platform::Clock& clock;
-  std::function<std::unique_ptr<platform::GraphicsDevice>()> createGraphics;
+  platform::GraphicsSystemFactory createGraphics;
   platform::AudioDeviceFactory createAudio;
+  std::function<std::unique_ptr<platform::UdpEndpoint>()> createEndpoint;
   std::function<std::string(const std::string&)> resolveHost;
   std::string exeDir;
-  // Frames are paced to this interval while the loop waits (0: one per step).
+  // Frames are paced to this interval while the loop waits (0: one per step;
+  // negative: the device paces them and the loop does not wait).
   int64_t frameIntervalMicroseconds = 0;
 };
 
@@ -58,11 +69,16 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   TGameState& State() { return state_; }
   const TGameState& State() const { return state_; }
   const TMainLoop* Loop() const { return loop_.get(); }
-  int64_t StepsRun() const { return stepsRun_; }
-  int64_t NetworkTicksRun() const { return networkTicksRun_; }
-  int64_t FramesRendered() const { return framesRendered_; }
   bool ShutDown() const { return shutDown_; }
   DXSound* Sound() { return sound_.get(); }
+  DXGraphics* Graphics() { return graphics_.get(); }
+  TMap* Map() { return map_.get(); }
+  TInterface* Interface() { return interface_.get(); }
+  TNetwork* Network() { return network_.get(); }
+  TRandom& Random() { return random_; }
+  // The local player, or null (no local slot, or a slot without a player).
+  TPlayer* LocalPlayer() const;
+  int64_t FramesRendered() const { return framesRendered_; }
 
   // Window event handlers.
   void OnKeyDown(uint8_t virtualKey) override;
@@ -80,17 +96,44 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   // Handler of WM_INITFAILED.
   void InitFailed(int64_t lparam);
 
+  // One 25 ms step of the world.
+  void SimulationStep() override;
+
  private:
   void Startup();
+  void CreateLocalSlot();
   void ReportStartupError(const std::string& message);
-  // Closing the window: the close handler, then the native window goes.
   void CloseWindow();
   void FormClose();
   void Shutdown();
+  void LogError(const std::string& message) const;
+  int64_t MicrosecondsSinceStart() const;
+
+  // Input (InputU.cpp).
+  TNetObjCont* LocalSlotRecord() const;
+  void RecordAction(uint8_t action, bool pressed);
+  void ChatCommand();
+  void RunCommand(uint8_t action);
+  void RunEditorCommand(uint8_t action);
+  void PlaceEmitters(uint8_t action);
+  // Runs a file command; its failure is shown and the game goes on.
+  void RunFileCommand(const std::function<void()>& command);
+
+  // Simulation (SimulationStepU.cpp).
+  void EditorStep(TNetObjCont& local);
+  void PlayersStep();
+  void AnimateVisibleCells();
+  void AgeObjects();
+  void RemoveObjects();
+  void SpawnObjects();
+  void MoveObjects();
+  // Places a spawned object as its entry asks; false when the map refused it.
+  bool PlaceSpawned(std::unique_ptr<TObjekt>& object, bool appendToCell);
+  // The host tells every peer about a new shared object.
+  void AnnounceObject(TObjekt& object);
 
   // TMainLoop::Hooks
   void NetworkTick() override;
-  void SimulationStep() override;
   void RenderFrame(double fraction) override;
   void WaitForMessages(int64_t timeoutTicks) override;
   void ProcessMessages() override;
@@ -99,17 +142,36 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   int32_t TestCooperativeLevel() override;
   void InitDevice() override;
 
+  // Hands the renderer's texture table to the map loader's preload.
+  class TexturePreload final : public TTexturePreload {
+   public:
+    explicit TexturePreload(TFBrassmoor& form) : form_(form) {}
+    bool Ready() const override;
+    uint32_t EntryCount() const override;
+    void GetTexture(uint32_t id) override;
+
+   private:
+    TFBrassmoor& form_;
+  };
+
   TGameServices services_;
   std::vector<std::string> args_;
   TGameState state_;
+  TRandom random_;
   std::unique_ptr<TGetTime> gameClock_;
+  std::unique_ptr<TMap> map_;
+  std::unique_ptr<TInterface> interface_;
   std::unique_ptr<DXSound> sound_;
-  std::unique_ptr<platform::GraphicsDevice> graphics_;
+  std::unique_ptr<DXGraphics> graphics_;
+  std::unique_ptr<TDeviceProgressScreen> progressScreen_;
+  TexturePreload texturePreload_{*this};
+  std::unique_ptr<TMapFiles> mapFiles_;
+  std::unique_ptr<TNetwork> network_;
   std::unique_ptr<TMainLoop> loop_;
+  int32_t lastMouseX_ = 0;
+  int32_t lastMouseY_ = 0;
   bool terminated_ = false;
   bool shutDown_ = false;
   int exitCode_ = 0;
-  int64_t stepsRun_ = 0;
-  int64_t networkTicksRun_ = 0;
   int64_t framesRendered_ = 0;
 };

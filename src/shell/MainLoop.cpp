@@ -32,7 +32,7 @@ void TMainLoop::RunPass(bool wait) {
     hooks_.RenderFrame(fraction);
   }
 
-  if (wait) {
+  if (wait && frameIntervalTicks_ >= 0) {
     const int64_t idle = TicksUntilNextDue();
     if (idle > 0) hooks_.WaitForMessages(idle);
   }

@@ -40,7 +40,8 @@ class TMainLoop {
   // One pass. Waiting for messages is skipped when wait is false (tests).
   void RunPass(bool wait = true);
 
-  // Frames are paced to this interval while waiting (0: one frame per step).
+  // Frames are paced to this interval while waiting (0: one frame per step;
+  // negative: never wait, something else paces the frames).
   void SetFrameIntervalTicks(int64_t ticks) { frameIntervalTicks_ = ticks; }
 
   int64_t LastSecond = 0;

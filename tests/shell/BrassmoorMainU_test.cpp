@@ -12,6 +12,7 @@
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/NullGraphicsDevice.h"
 #include "platform/headless/RecordingAudioDevice.h"
+#include "platform/posix/PosixUdpEndpoint.h"
 
 namespace {
 
@@ -32,6 +33,8 @@ class FormTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::create_directories(dir_ / "SFX");
     std::ofstream(dir_ / "SFX" / "SndTable.dat") << "click.wav\n";
+    fs::create_directories(dir_ / "GFX");
+    std::ofstream(dir_ / "GFX" / "TexTable.dat") << "none.png\n";
   }
   void TearDown() override { fs::remove_all(dir_); }
 
@@ -39,9 +42,12 @@ class FormTest : public ::testing::Test {
     TGameServices services{
         window_,
         clock_,
-        [withDevice]() -> std::unique_ptr<platform::GraphicsDevice> {
-          if (!withDevice) return nullptr;
-          return std::make_unique<platform::NullGraphicsDevice>();
+        [withDevice] {
+          return std::make_unique<platform::FactoryGraphicsSystem>(
+              [withDevice]() -> std::unique_ptr<platform::GraphicsDevice> {
+                if (!withDevice) return nullptr;
+                return std::make_unique<platform::NullGraphicsDevice>();
+              });
         },
         [this] {
           // The form owns the device; the test keeps a view of it.
@@ -51,7 +57,8 @@ class FormTest : public ::testing::Test {
           opening.device = std::move(device);
           return opening;
         },
-        [](const std::string& host) { return "resolved:" + host; },
+        [] { return std::make_unique<platform::PosixUdpEndpoint>(); },
+        [](const std::string& host) { return host; },
         dir_.string(),
         0,
     };
@@ -96,9 +103,9 @@ TEST_F(FormTest, LocalSlotOnlyForSinglePlayerAndListenServer) {
   };
   const Case cases[] = {
       {{}, 1},
-      {{"-server"}, 1},
-      {{"-dedicated"}, 0},
-      {{"-connect", "somewhere", "1910"}, 0},
+      {{"-server", "-localport", "0"}, 1},
+      {{"-dedicated", "-localport", "0"}, 0},
+      {{"-connect", "127.0.0.1", "1910", "-localport", "0"}, 0},
   };
   for (const Case& c : cases) {
     auto form = MakeForm(c.args);
@@ -213,7 +220,7 @@ TEST_F(FormTest, UnreadableSoundTableStopsStartup) {
 
 TEST_F(FormTest, EveryMousePressPlaysTheClickEvenWithoutAPlayer) {
   fs::copy_file(fs::path(BRASSMOOR_DATA_DIR) / "SFX" / "click.wav", dir_ / "SFX" / "click.wav");
-  auto form = MakeForm({"-dedicated"});
+  auto form = MakeForm({"-dedicated", "-localport", "0"});
   form->FormCreate();
   ASSERT_NE(audio_, nullptr);
   form->OnMouseDown(platform::MouseButton::Left, 5, 5);

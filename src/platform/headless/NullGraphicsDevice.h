@@ -8,7 +8,7 @@ namespace platform {
 class NullGraphicsDevice : public GraphicsDevice {
  public:
   void Clear(uint32_t) override {}
-  void BeginScene() override {}
+  bool BeginScene() override { return true; }
   void EndScene() override {}
   void Present() override { ++presented_; }
   void SetBlending(bool) override {}

@@ -1,0 +1,141 @@
+// The map load and save sequences, clearing the object layer, the texture
+// preload and the resizing that keeps players alive.
+#include "content/MapFilesU.h"
+
+#include <algorithm>
+#include <memory>
+#include <utility>
+#include <vector>
+
+#include "content/ContentErrors.h"
+#include "content/ContentFilesU.h"
+#include "content/MapDescriptionU.h"
+#include "world/ObjectU.h"
+
+namespace fs = std::filesystem;
+
+fs::path MapFilePath(const fs::path& folder, std::string_view base, std::string_view extension) {
+  return folder / "Maps" / (std::string(base) + std::string(extension));
+}
+
+namespace {
+
+void RequirePlainName(std::string_view name, std::string_view what) {
+  if (!IsPlainFileName(name)) {
+    throw EContentFileError(std::string(what) + " '" + std::string(name) +
+                            "' is not a plain file name");
+  }
+}
+
+}  // namespace
+
+void TMapFiles::SaveMap(const fs::path& folder, std::string_view name) {
+  RequirePlainName(name, "Map name");
+  SaveGroundLayer(MapFilePath(folder, name, ".map"));
+  SaveRoofLayer(MapFilePath(folder, name, ".rof"));
+  SaveObjectLayer(MapFilePath(folder, name, ".obj"));
+
+  const fs::path description = MapFilePath(folder, name, ".bmm");
+  const fs::path replacement = ReplacementPath(description);
+  TScratchGuard guard(replacement);
+  const std::string text = MapDescriptionText(map_.Width(), map_.Height(), name);
+  TBinaryWriter writer(replacement);
+  writer.Write(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+  writer.Close();
+  CommitReplacement(replacement, description);
+}
+
+void TMapFiles::LoadMap(const fs::path& folder, std::string_view name, bool loadObjects,
+                        bool assignIDs) {
+  const fs::path descriptionPath = MapFilePath(folder, name, ".bmm");
+  if (!FileExists(descriptionPath)) return;
+  map_.MapReady = false;
+
+  const TMapDescription description = ReadMapDescription(descriptionPath);
+  const TMapSize size = ParseMapSize(description);
+  // Layer names come from the file: they may only name files in Maps, never
+  // reach out to files elsewhere.
+  RequirePlainName(description.MapFile, "Ground layer name");
+  RequirePlainName(description.RoofMapFile, "Roof layer name");
+  RequirePlainName(description.ObjectMapFile, "Object layer name");
+  map_.MapName = description.MapFile;
+  map_.ObjectMapName = description.ObjectMapFile;
+
+  ResizeKeepingPlayers(size.Width, size.Height);
+  LoadGroundLayer(MapFilePath(folder, description.MapFile, ".map"));
+  LoadRoofLayer(MapFilePath(folder, description.RoofMapFile, ".rof"));
+  if (loadObjects) {
+    LoadObjectLayer(MapFilePath(folder, description.ObjectMapFile, ".obj"), assignIDs);
+  } else {
+    ClearObjectLayer();
+  }
+  PreloadTextures();
+  map_.MapReady = true;
+}
+
+void TMapFiles::ResizeKeepingPlayers(int32_t width, int32_t height) {
+  if (width == map_.Width() && height == map_.Height()) return;
+  // Resizing destroys the objects of dropped cells; a player there belongs to
+  // a slot that still points at it.
+  std::vector<std::unique_ptr<TObjekt>> kept;
+  for (int32_t y = 0; y < map_.Height(); ++y) {
+    for (int32_t x = 0; x < map_.Width(); ++x) {
+      if (x < width && y < height) continue;
+      std::vector<TObjekt*> players;
+      for (TObjekt* o = map_.CellHead(x, y); o != nullptr; o = o->NextInCell) {
+        if (dynamic_cast<TPlayer*>(o) != nullptr) players.push_back(o);
+      }
+      for (TObjekt* player : players) {
+        std::unique_ptr<TObjekt> owned = map_.Remove(*player);
+        if (owned) kept.push_back(std::move(owned));
+      }
+    }
+  }
+  // The size was checked by ParseMapSize, so this cannot be refused.
+  map_.SetSize(width, height);
+  for (std::unique_ptr<TObjekt>& player : kept) {
+    player->CellX = static_cast<uint16_t>(std::min<int32_t>(player->CellX, width - 1));
+    player->CellY = static_cast<uint16_t>(std::min<int32_t>(player->CellY, height - 1));
+    map_.Insert(player);
+  }
+}
+
+void TMapFiles::ClearObjectLayer() {
+  ClearCells();
+  map_.ObjectsReady = true;
+}
+
+void TMapFiles::ClearCells() {
+  map_.ObjectsReady = false;
+  meter_.BeginPhase(TProgressPhase::ClearObjects);
+  const int32_t width = map_.Width();
+  const uint64_t total = uint64_t(width) * uint64_t(map_.Height());
+  std::vector<TObjekt*> doomed;
+  for (int32_t y = 0; y < map_.Height(); ++y) {
+    for (int32_t x = 0; x < width; ++x) {
+      meter_.Step(uint64_t(x) + uint64_t(width) * uint64_t(y), total);
+      TObjekt* head = map_.CellHead(x, y);
+      if (head == nullptr) continue;
+      doomed.clear();
+      for (TObjekt* o = head; o != nullptr; o = o->NextInCell) {
+        if (dynamic_cast<TPlayer*>(o) == nullptr) doomed.push_back(o);
+      }
+      for (TObjekt* o : doomed) map_.DestroyObject(*o);
+    }
+  }
+}
+
+void TMapFiles::PreloadTextures() {
+  if (textures_ == nullptr || !textures_->Ready()) return;
+  const uint32_t count = textures_->EntryCount();
+  if (count == 0) return;
+  meter_.BeginPhase(TProgressPhase::PreloadTextures);
+  for (uint32_t id = 0; id < count; ++id) {
+    meter_.Step(id, count - 1);
+    textures_->GetTexture(id);
+  }
+}
+
+void TMapFiles::Warn(const std::string& line) const {
+  if (warn_) warn_(line);
+}

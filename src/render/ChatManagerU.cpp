@@ -1,0 +1,63 @@
+#include "render/ChatManagerU.h"
+
+#include <algorithm>
+#include <filesystem>
+#include <utility>
+
+#include "log/WriteLogU.h"
+
+TChatManager::TChatManager(std::string logFolder) : logFolder_(std::move(logFolder)) {}
+
+void TChatManager::AddMessage(const std::string& name, const std::string& text, uint32_t nameColour,
+                              uint32_t textColour, int64_t time) {
+  if (LogEnabled) {
+    WriteLogCounter(std::filesystem::path(logFolder_) / "Chatlog.txt", name + ": " + text, time);
+  }
+  messages_.push_front(MessageCont{text, textColour, name, nameColour, time});
+  // The cursor keeps pointing at the same message.
+  if (cursor_ < messages_.size() - 1) ++cursor_;
+}
+
+void TChatManager::ExpireMessages(int64_t now) {
+  const MessageCont* current = Cursor();
+  const int64_t cursorTime = current ? current->Time : 0;
+  const size_t before = cursor_;
+  const auto expired = [this, now](const MessageCont& m) { return now - m.Time > Lifetime; };
+  // The cursor survives when its message does; messages before it that go
+  // shift it towards the front.
+  size_t removedBefore = 0;
+  if (current != nullptr) {
+    for (size_t i = 0; i < before; ++i) removedBefore += expired(messages_[i]) ? 1 : 0;
+  }
+  const bool cursorGoes = current != nullptr && now - cursorTime > Lifetime;
+  messages_.erase(std::remove_if(messages_.begin(), messages_.end(), expired), messages_.end());
+  cursor_ = (current == nullptr || cursorGoes) ? static_cast<size_t>(-1) : before - removedBefore;
+}
+
+bool TChatManager::FirstMessage() {
+  cursor_ = messages_.empty() ? static_cast<size_t>(-1) : 0;
+  return Cursor() != nullptr;
+}
+
+bool TChatManager::NextMessage() {
+  if (Cursor() == nullptr) return false;
+  ++cursor_;
+  if (cursor_ >= messages_.size()) cursor_ = static_cast<size_t>(-1);
+  return Cursor() != nullptr;
+}
+
+std::string TChatManager::MessageText() const {
+  return Cursor() ? Cursor()->Text : std::string();
+}
+uint32_t TChatManager::MessageTextColour() const {
+  return Cursor() ? Cursor()->TextColour : 0;
+}
+std::string TChatManager::MessageName() const {
+  return Cursor() ? Cursor()->Name : std::string();
+}
+uint32_t TChatManager::MessageNameColour() const {
+  return Cursor() ? Cursor()->NameColour : 0;
+}
+int64_t TChatManager::MessageTime() const {
+  return Cursor() ? Cursor()->Time : 0;
+}

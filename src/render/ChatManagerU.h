@@ -1,0 +1,57 @@
+// TChatManager: the chat and server messages on screen, newest first, their
+// chat log, and the line the local player is typing.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <string>
+
+// One message (MessageCont).
+struct MessageCont {
+  std::string Text;
+  uint32_t TextColour = 0;  // 0x00RRGGBB; alpha is set when drawn
+  std::string Name;
+  uint32_t NameColour = 0;
+  int64_t Time = 0;  // microseconds since start-up
+};
+
+class TChatManager {
+ public:
+  explicit TChatManager(std::string logFolder);
+
+  // Writes the log line first (when logging is on), then keeps the message
+  // as the newest. A log that cannot be opened throws std::system_error out
+  // of here and the message is not kept.
+  void AddMessage(const std::string& name, const std::string& text, uint32_t nameColour,
+                  uint32_t textColour, int64_t time);
+  // Drops every message older than the lifetime at `now`.
+  void ExpireMessages(int64_t now);
+
+  // Read-out from the newest to the oldest message.
+  bool FirstMessage();
+  bool NextMessage();
+  std::string MessageText() const;
+  uint32_t MessageTextColour() const;
+  std::string MessageName() const;
+  uint32_t MessageNameColour() const;
+  int64_t MessageTime() const;
+
+  size_t Count() const { return messages_.size(); }
+  const std::string& LogFolder() const { return logFolder_; }
+
+  bool LogEnabled = false;
+  bool InputActive = false;
+  int64_t Lifetime = 30'000'000;
+  int64_t FadeTime = 3'000'000;
+  std::string InputLine;
+
+ private:
+  const MessageCont* Cursor() const {
+    return cursor_ < messages_.size() ? &messages_[cursor_] : nullptr;
+  }
+
+  std::string logFolder_;
+  std::deque<MessageCont> messages_;  // newest first
+  size_t cursor_ = static_cast<size_t>(-1);
+};

@@ -1,0 +1,125 @@
+// The host side of the protocol: the join queue and the login against player
+// files, the relays, the once-a-second network tick that meters the object
+// and player transfer of joining peers, pings, times out and removes
+// players, and the announcements of new shared objects.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "net/NetworkU.h"
+#include "shell/GameStateU.h"
+#include "shell/NetSessionServices.h"
+#include "shell/NetSessionU.h"
+#include "world/WorldU.h"
+
+class THostSession {
+ public:
+  // Refusal texts of the login rules this host adds.
+  static constexpr const char* kNameTooLongText = "Illegal Username: longer than 29 characters";
+  static constexpr const char* kUnusableNameText = "Illegal Username: not usable as a file name";
+  static constexpr const char* kNoTemplateText = "No new accounts: the server lacks Default.plr";
+  // Longest login name: the player's 30-byte name field keeps a terminator.
+  static constexpr size_t kMaxLoginName = 29;
+
+  THostSession(TGameState& state, TNetwork& network, TMap& map, TNetServices services);
+  THostSession(const THostSession&) = delete;
+  THostSession& operator=(const THostSession&) = delete;
+
+  // One received datagram, already in the network buffer and checked
+  // against the catalogue. Untrusted sources are ignored per message.
+  void HandleDatagram(size_t length, const std::string& host, uint16_t port);
+
+  // Once a second: rolls the byte counters, then metered object sends,
+  // the queue head's time-out, queue positions, join progress, pings and
+  // time-outs, postponed removals, and every player's state to every peer.
+  void NetworkTick();
+
+  // A new shared object of the simulation step: SERVER_OBJECT_CREATED to
+  // every peer before the object is placed.
+  void AnnounceObject(const TObjekt& object, uint32_t dayTime);
+  // Shutdown: SERVER_CLOSED to every peer.
+  void SendServerClosed();
+  // A listen server's own key changes and chat lines, sent to every peer.
+  void SendKeyToPeers(uint8_t action, bool pressed);
+  void SendChatToPeers(std::string_view text);
+
+  // --- The slot table and the queue ---
+  // Peers are the occupied slots other than the local player's slot.
+  bool IsLocalSlot(uint32_t id) const;
+  template <typename Fn>
+  void ForEachPeer(Fn&& fn) {
+    ForEachOccupied(state_, [&](TNetObjCont& record) {
+      if (!IsLocalSlot(record.ID)) fn(record);
+    });
+  }
+  int32_t QueueLength() const;
+  TNetObjCont* FindQueued(uint32_t id) const;
+  // Takes the entry out of the queue and frees it with its player.
+  void RemoveQueuedSlot(uint32_t id);
+  // Takes the entry out of the queue and hands it over.
+  std::unique_ptr<TNetObjCont> UnlinkQueuedSlot(uint32_t id);
+  void QueueDisconnect(uint32_t id);
+  bool IsDisconnectPending(uint32_t id) const;
+  // Chat line, player off the map and freed, slot emptied. The player file
+  // is not written.
+  void RemovePlayer(uint32_t id);
+
+ private:
+  void HandleJoin(const std::string& host, uint16_t port);
+  void HandleLogin(TDatagram data, const std::string& host, uint16_t port);
+  void HandleMaxDown(TDatagram data, const std::string& host, uint16_t port);
+  void HandleRequestAll(TDatagram data, const std::string& host, uint16_t port);
+  void HandleRequestPlayers(TDatagram data, const std::string& host, uint16_t port);
+  void HandleKey(TDatagram data, const std::string& host, uint16_t port);
+  void HandleChat(TDatagram data, const std::string& host, uint16_t port);
+  void HandleChatRelay(TDatagram data, const std::string& host, uint16_t port);
+  void HandleDisconnect(TDatagram data, const std::string& host, uint16_t port);
+  void HandleAlive(TDatagram data, const std::string& host, uint16_t port);
+  void HandleQuery(const std::string& host, uint16_t port);
+
+  // The queue entry a join-step message names, if it came from that entry.
+  TNetObjCont* TrustedQueued(uint32_t id, const std::string& host, uint16_t port) const;
+  // The occupied remote slot a message names, if it came from that slot.
+  TNetObjCont* TrustedSlot(uint32_t id, const std::string& host, uint16_t port);
+  // The refusal text for a login name, or empty when the name is fine.
+  std::string LoginNameRefusal(const std::string& name) const;
+  // True when the login was accepted; false after a refusal.
+  bool LogIn(TNetObjCont& entry, const std::string& name, const std::string& password);
+  void LoadPlayerInto(TNetObjCont& entry, const std::filesystem::path& path);
+  void SavePlayerOf(const TNetObjCont& record, const std::filesystem::path& path);
+  void RefuseLogin(TNetObjCont& entry, const std::string& text);
+  void AcceptJoin(TNetObjCont& entry);
+  void FreePlayer(TNetObjCont& record);
+
+  // Sends the first length bytes of the buffer again to every peer.
+  void Relay(size_t length);
+  void PointAt(const TNetObjCont& record);
+  void PointAt(const std::string& host, uint16_t port);
+  uint32_t DayTime() const;
+  std::string MapName() const;
+  uint32_t EffectiveMaxPlayers() const;
+
+  // Tick steps.
+  void FlushObjectQueue(TNetObjCont& record);
+  void TimeOutQueueHead();
+  void SendQueuePositions();
+  void AdvanceJoins();
+  // Player transfer of one entry; true when it entered the game.
+  bool AdvanceJoin(TNetObjCont& entry);
+  void KeepAlive();
+  void RunPendingRemovals();
+  void SendPlayerStates();
+
+  TGameState& state_;
+  TNetwork& network_;
+  TMap& map_;
+  TNetServices services_;
+  // Player records of the current tick's state messages, written once.
+  std::vector<uint8_t> stateRecords_;
+  std::vector<uint16_t> stateSlots_;
+};

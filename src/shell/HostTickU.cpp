@@ -1,0 +1,213 @@
+// The host's once-a-second network tick: metered object and player
+// transfers, the join queue's time-out and positions, pings and time-outs,
+// postponed removals and every player's state for every peer.
+#include "shell/HostSessionU.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The cost the budget check charges for one SERVER_PLAYER: its header and a
+// player record.
+constexpr uint64_t kPlayerMessageCost =
+    uint64_t{TPlayer::kRecordSize} + 259;  // 259 = header of SERVER_PLAYER
+
+}  // namespace
+
+void THostSession::NetworkTick() {
+  network_.RollCounters();
+  // 1. Objects still owed to players who joined.
+  ForEachOccupied(state_, [&](TNetObjCont& record) {
+    if (record.ObjectQueue.IsEmpty()) return;
+    FlushObjectQueue(record);
+    record.BytesThisSecond = 0;
+  });
+  TimeOutQueueHead();    // 2.
+  SendQueuePositions();  // 3.
+  AdvanceJoins();        // 4.
+  KeepAlive();           // 5.
+  RunPendingRemovals();  // 6.
+  SendPlayerStates();    // 7.
+}
+
+void THostSession::FlushObjectQueue(TNetObjCont& record) {
+  TObjektBuffer& queue = record.ObjectQueue;
+  const size_t offset = TNetwork::RecordOffset(SERVER_OBJECT);
+  while (!queue.IsEmpty() &&
+         uint64_t{record.BytesThisSecond} + queue.PeekCost() <= record.NetSpeed) {
+    // An object that left the world before its turn is skipped.
+    const TObjekt* object = map_.ObjectByID(queue.Dequeue());
+    if (object == nullptr) continue;
+    int32_t position = static_cast<int32_t>(offset);
+    if (!object->WriteRecord(network_.Buffer, position)) continue;
+    PointAt(record);
+    record.BytesThisSecond += network_.SendServerObject(static_cast<size_t>(position));
+  }
+}
+
+void THostSession::TimeOutQueueHead() {
+  TNetObjCont* head = state_.JoinQueue.get();
+  if (head == nullptr) return;
+  if (head->Silence < 255) ++head->Silence;
+  if (head->Silence <= 20) return;
+  AddChatLine(services_, "SERVER",
+              "(" + std::to_string(head->ID) + ")" + head->LoginName + " timed out on connect",
+              kChatServerName, kChatNotice);
+  RemoveQueuedSlot(head->ID);
+  if (state_.JoinQueue) AcceptJoin(*state_.JoinQueue);
+}
+
+void THostSession::SendQueuePositions() {
+  const int32_t length = QueueLength();
+  int32_t number = 0;
+  for (TNetObjCont* entry = state_.JoinQueue.get(); entry != nullptr; entry = entry->Next.get()) {
+    ++number;
+    if (number == 1) continue;
+    PointAt(*entry);
+    // One byte each on the wire; longer queues wrap.
+    entry->BytesThisSecond +=
+        network_.SendQueuePosition(static_cast<uint8_t>(length), static_cast<uint8_t>(number));
+  }
+}
+
+void THostSession::AdvanceJoins() {
+  std::unique_ptr<TNetObjCont>* link = &state_.JoinQueue;
+  while (*link) {
+    TNetObjCont& entry = **link;
+    if (!AdvanceJoin(entry)) {
+      link = &entry.Next;
+      continue;
+    }
+    // In the game now: out of the queue, into its slot. The link then holds
+    // the entry that followed, which is invited and handled next.
+    std::unique_ptr<TNetObjCont> joined = std::move(*link);
+    *link = std::move(joined->Next);
+    const uint16_t id = joined->ID;
+    state_.ClientSlots[id] = std::move(joined);
+    ++state_.SlotCount;
+    if (*link) AcceptJoin(**link);
+  }
+}
+
+bool THostSession::AdvanceJoin(TNetObjCont& entry) {
+  if (!entry.ObjectQueue.IsEmpty()) {
+    FlushObjectQueue(entry);
+    entry.BytesThisSecond = 0;
+  }
+  if (entry.AllObjectsPending && entry.ObjectQueue.IsEmpty()) {
+    PointAt(entry);
+    entry.BytesThisSecond += network_.SendBare(SERVER_ALL_SENT);
+    entry.AllObjectsPending = false;
+  }
+
+  if (entry.PlayerCursor >= 0 && entry.PlayerCursor < state_.SlotCount) {
+    // The players already present, numbered by position among the occupied
+    // slots; removals wait while anyone is queued, so the numbering holds.
+    std::vector<TNetObjCont*> occupied;
+    occupied.reserve(static_cast<size_t>(state_.SlotCount));
+    ForEachOccupied(state_, [&](TNetObjCont& record) { occupied.push_back(&record); });
+    const size_t headerEnd = TNetwork::RecordOffset(SERVER_PLAYER);
+    while (entry.PlayerCursor < state_.SlotCount &&
+           static_cast<size_t>(entry.PlayerCursor) < occupied.size() &&
+           uint64_t{entry.BytesThisSecond} + kPlayerMessageCost <= entry.NetSpeed) {
+      const TNetObjCont& present = *occupied[static_cast<size_t>(entry.PlayerCursor)];
+      ++entry.PlayerCursor;
+      // A slot whose player file never loaded has nothing to send.
+      const TPlayer* player = present.Player.Get();
+      if (player == nullptr) continue;
+      int32_t position = static_cast<int32_t>(headerEnd);
+      if (!player->WriteRecord(network_.Buffer, position)) continue;
+      PointAt(entry);
+      entry.BytesThisSecond +=
+          network_.SendServerPlayer(present.ID, present.Keys, static_cast<size_t>(position));
+    }
+  }
+
+  bool entered = false;
+  const TPlayer* own = entry.Player.Get();
+  // A peer that never logged in has no player to bring into the game.
+  if (entry.PlayerCursor >= 0 && entry.PlayerCursor >= state_.SlotCount && own != nullptr &&
+      !state_.ClientSlots[entry.ID] &&
+      uint64_t{entry.BytesThisSecond} + static_cast<uint64_t>(own->RecordSize) <= entry.NetSpeed) {
+    const size_t headerEnd = TNetwork::RecordOffset(SERVER_NEW_PLAYER);
+    int32_t position = static_cast<int32_t>(headerEnd);
+    if (own->WriteRecord(network_.Buffer, position)) {
+      const auto recordEnd = static_cast<size_t>(position);
+      ForEachPeer([&](TNetObjCont& peer) {
+        PointAt(peer);
+        peer.BytesThisSecond += network_.SendServerNewPlayer(entry.ID, recordEnd);
+      });
+      // The builders rewrite only the header, so the record is still in place.
+      PointAt(entry);
+      entry.BytesThisSecond += network_.SendServerNewPlayer(entry.ID, recordEnd);
+      entry.BytesThisSecond += network_.SendBare(SERVER_JOIN_DONE);
+      entered = true;
+    }
+  }
+  entry.BytesThisSecond = 0;
+  return entered;
+}
+
+void THostSession::KeepAlive() {
+  ForEachPeer([&](TNetObjCont& peer) {
+    if (peer.Silence > 20) {
+      if (IsDisconnectPending(peer.ID)) return;
+      AddChatLine(services_, "SERVER",
+                  "(" + std::to_string(peer.ID) + ")" + SlotPlayerName(peer) + " timed out",
+                  kChatServerName, kChatNotice);
+      QueueDisconnect(peer.ID);
+      return;
+    }
+    PointAt(peer);
+    peer.BytesThisSecond += network_.SendBare(SERVER_PING);
+    ++peer.Silence;
+  });
+}
+
+void THostSession::RunPendingRemovals() {
+  if (state_.JoinQueue || !state_.PendingDisconnects) return;
+  std::vector<uint16_t> ids;
+  for (std::unique_ptr<TPendingDisconnect> node = std::move(state_.PendingDisconnects); node;
+       node = std::move(node->Next)) {
+    ids.push_back(node->ID);
+  }
+  for (const uint16_t id : ids) {
+    RemovePlayer(id);
+    ForEachPeer([&](TNetObjCont& peer) {
+      PointAt(peer);
+      peer.BytesThisSecond += network_.SendSlotMessage(CLIENT_DISCONNECT, id);
+    });
+  }
+}
+
+void THostSession::SendPlayerStates() {
+  // Every record is written once a tick and copied for each peer.
+  constexpr size_t kRecord = TPlayer::kRecordSize;
+  stateRecords_.clear();
+  stateSlots_.clear();
+  ForEachOccupied(state_, [&](TNetObjCont& record) {
+    const TPlayer* player = record.Player.Get();
+    if (player == nullptr) return;
+    const size_t start = stateRecords_.size();
+    stateRecords_.resize(start + kRecord);
+    int32_t position = 0;
+    if (!player->WriteRecord(std::span<uint8_t>(stateRecords_).subspan(start), position) ||
+        position != static_cast<int32_t>(kRecord)) {
+      stateRecords_.resize(start);
+      return;
+    }
+    stateSlots_.push_back(record.ID);
+  });
+  const uint32_t dayTime = DayTime();
+  const size_t headerEnd = TNetwork::RecordOffset(SERVER_PLAYER_STATE);
+  ForEachPeer([&](TNetObjCont& peer) {
+    PointAt(peer);
+    for (size_t i = 0; i < stateSlots_.size(); ++i) {
+      std::memcpy(network_.Buffer.data() + headerEnd, stateRecords_.data() + i * kRecord, kRecord);
+      peer.BytesThisSecond +=
+          network_.SendServerPlayerState(stateSlots_[i], dayTime, headerEnd + kRecord);
+    }
+    peer.BytesThisSecond = 0;
+  });
+}

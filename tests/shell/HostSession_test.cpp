@@ -1,0 +1,740 @@
+// The host side of the protocol against a recording endpoint: admission and
+// the queue, login rules and accounts, metered transfers, relays and trust,
+// removals, time-outs, the once-a-second messages and hostile datagrams.
+#include "shell/HostSessionU.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <random>
+
+#include "shell/NetSessionTestSupport.h"
+
+namespace {
+
+using namespace nettest;
+
+constexpr uint16_t kPort = 5000;
+
+std::string PeerHost(int n) {
+  return "10.0.0." + std::to_string(n);
+}
+
+class HostSessionTest : public ::testing::Test {
+ protected:
+  HostSessionTest()
+      : map_(true),
+        fakes_(map_),
+        network_(true, 1910, 4096, 4096, std::make_unique<RecordingEndpoint>(sent_)) {
+    map_.SetSize(40, 40);
+    map_.MapReady = true;
+    state_.NetMode = state_.ServerMode = true;
+    state_.ExeDir = dir_.Path().string();
+    WritePlayerFile(dir_.Player("Default"), "Default", PlainField(""), 10, 10);
+  }
+
+  // A listen server's own player in slot 0.
+  void AddLocalPlayer() {
+    state_.ClientSlots[0] = std::make_unique<TNetObjCont>();
+    ++state_.SlotCount;
+    PlacePlayer(map_, *state_.ClientSlots[0], "Host", 3, 3);
+  }
+
+  THostSession& Host() {
+    if (!host_) host_ = std::make_unique<THostSession>(state_, network_, map_, fakes_.Make());
+    return *host_;
+  }
+
+  void Deliver(const Bytes& bytes, const std::string& host, uint16_t port = kPort) {
+    std::copy_n(bytes.begin(), std::min(bytes.size(), TNetwork::kBufferSize),
+                network_.Buffer.begin());
+    TReceivedDatagram datagram;
+    datagram.Length = bytes.size();
+    datagram.Host = host;
+    datagram.Port = port;
+    HandleDatagram(state_, network_, TNetSessions{&Host(), nullptr}, datagram);
+  }
+
+  // Datagrams sent to one peer since the last call, oldest first.
+  std::vector<Bytes> To(const std::string& host, uint16_t port = kPort) {
+    std::vector<Bytes> out;
+    for (const auto& s : sent_) {
+      if (s.host == host && s.port == port) out.push_back(s.bytes);
+    }
+    return out;
+  }
+  std::vector<Bytes> OfType(const std::string& host, uint8_t type) {
+    std::vector<Bytes> out;
+    for (const Bytes& b : To(host)) {
+      if (b[0] == type) out.push_back(b);
+    }
+    return out;
+  }
+
+  // A peer that is already in the game, as the join would leave it.
+  TNetObjCont& AddPeer(uint16_t id, const std::string& host, const std::string& name, int cellX = 6,
+                       int cellY = 6) {
+    auto record = std::make_unique<TNetObjCont>();
+    record->ID = id;
+    record->Host = host;
+    record->Port = kPort;
+    record->LoginName = name;
+    PlacePlayer(map_, *record, name, cellX, cellY);
+    state_.ClientSlots[id] = std::move(record);
+    ++state_.SlotCount;
+    return *state_.ClientSlots[id];
+  }
+
+  // Admitted and logged in under name; returns the slot ID.
+  uint16_t QueueAndLogIn(const std::string& host, const std::string& name,
+                         const std::string& password = "pw") {
+    Deliver({CLIENT_JOIN}, host);
+    const auto accepts = OfType(host, SERVER_JOIN_ACCEPT);
+    if (accepts.empty()) {
+      ADD_FAILURE() << host << " was not invited";
+      return 0;
+    }
+    const uint16_t id = U16(accepts.back(), 1);
+    Deliver(LoginMessage(id, name, password), host);
+    return id;
+  }
+
+  int OccupiedCount() const {
+    return static_cast<int>(std::count_if(state_.ClientSlots.begin(), state_.ClientSlots.end(),
+                                          [](const auto& s) { return s != nullptr; }));
+  }
+
+  ScratchDir dir_;
+  TMap map_;
+  FakeServices fakes_;
+  std::vector<RecordingEndpoint::Sent> sent_;
+  TNetwork network_;
+  TGameState state_;
+  std::unique_ptr<THostSession> host_;
+};
+
+// --- Admission and the queue ---
+
+TEST_F(HostSessionTest, ThreeJoinersGetIdsInOrderAndOnlyTheHeadIsInvited) {
+  AddLocalPlayer();
+  for (int n = 1; n <= 3; ++n) Deliver({CLIENT_JOIN}, PeerHost(n));
+  EXPECT_EQ(To(PeerHost(1)), (std::vector<Bytes>{{SERVER_JOIN_ACCEPT, 1, 0}}));
+  EXPECT_TRUE(To(PeerHost(2)).empty());
+  EXPECT_TRUE(To(PeerHost(3)).empty());
+  EXPECT_EQ(Host().QueueLength(), 3);
+  ASSERT_NE(Host().FindQueued(3), nullptr);
+  EXPECT_EQ(Host().FindQueued(3)->Host, PeerHost(3));
+
+  Host().NetworkTick();
+  EXPECT_TRUE(OfType(PeerHost(1), SERVER_QUEUE_POSITION).empty());
+  EXPECT_EQ(OfType(PeerHost(2), SERVER_QUEUE_POSITION), (std::vector<Bytes>{{122, 3, 2}}));
+  EXPECT_EQ(OfType(PeerHost(3), SERVER_QUEUE_POSITION), (std::vector<Bytes>{{122, 3, 3}}));
+}
+
+TEST_F(HostSessionTest, FullServerRefusesTheJoinerPastMaxPlayers) {
+  AddLocalPlayer();
+  state_.MaxPlayers = 2;
+  Deliver({CLIENT_JOIN}, PeerHost(1));
+  Deliver({CLIENT_JOIN}, PeerHost(2));
+  EXPECT_EQ(To(PeerHost(1)), (std::vector<Bytes>{{SERVER_JOIN_ACCEPT, 1, 0}}));
+  EXPECT_EQ(To(PeerHost(2)), (std::vector<Bytes>{TextMessage(DENY_JOIN, "Server full")}));
+  EXPECT_EQ(Host().QueueLength(), 1);
+}
+
+TEST_F(HostSessionTest, DedicatedServerHandsOutSlotZero) {
+  state_.DedicatedMode = true;
+  Deliver({CLIENT_JOIN}, PeerHost(1));
+  EXPECT_EQ(To(PeerHost(1)), (std::vector<Bytes>{{SERVER_JOIN_ACCEPT, 0, 0}}));
+}
+
+TEST_F(HostSessionTest, HeadThatStaysSilentIsDroppedAfterTwentyOneTicksAndTheNextInvited) {
+  AddLocalPlayer();
+  Deliver({CLIENT_JOIN}, PeerHost(1));
+  Deliver(LoginMessage(1, "Slowpoke", "pw"), PeerHost(1));
+  Deliver({CLIENT_JOIN}, PeerHost(2));
+  fakes_.chat.clear();
+  for (int tick = 1; tick <= 20; ++tick) Host().NetworkTick();
+  EXPECT_NE(Host().FindQueued(1), nullptr);
+  Host().NetworkTick();
+  EXPECT_EQ(Host().FindQueued(1), nullptr);
+  ASSERT_FALSE(fakes_.chat.empty());
+  EXPECT_EQ(fakes_.chat.back().text, "(1)Slowpoke timed out on connect");
+  EXPECT_EQ(fakes_.chat.back().textColour, kChatNotice);
+  EXPECT_EQ(OfType(PeerHost(2), SERVER_JOIN_ACCEPT), (std::vector<Bytes>{{110, 2, 0}}));
+  // The player the login had placed left the map with the entry.
+  EXPECT_EQ(map_.ObjectCount(), 1u);
+}
+
+// --- Login ---
+
+TEST_F(HostSessionTest, UnusableLoginNamesAreRefusedWithoutTouchingAnyFile) {
+  AddLocalPlayer();
+  struct Case {
+    std::string name;
+    std::string refusal;
+  };
+  const Case cases[] = {
+      {"Default", "Illegal Username: Default"},
+      {"../Maps/Town", THostSession::kUnusableNameText},  // out of the folder
+      {"a/b", THostSession::kUnusableNameText},
+      {"a\\b", THostSession::kUnusableNameText},
+      {"C:evil", THostSession::kUnusableNameText},
+      {"x*y", THostSession::kUnusableNameText},
+      {std::string("tab\tname"), THostSession::kUnusableNameText},
+      {std::string(30, 'n'), THostSession::kNameTooLongText},  // no room for a terminator
+  };
+  for (const Case& c : cases) {
+    sent_.clear();
+    Deliver({CLIENT_JOIN}, PeerHost(1));
+    Deliver({CLIENT_JOIN}, PeerHost(2));  // waits behind the first
+    const auto accepts = OfType(PeerHost(1), SERVER_JOIN_ACCEPT);
+    ASSERT_FALSE(accepts.empty());
+    const uint16_t id = U16(accepts.back(), 1);
+    Deliver(LoginMessage(id, c.name, "pw"), PeerHost(1));
+    EXPECT_EQ(OfType(PeerHost(1), DENY_LOGIN),
+              (std::vector<Bytes>{TextMessage(DENY_LOGIN, c.refusal)}))
+        << c.name;
+    EXPECT_EQ(Host().FindQueued(id), nullptr) << c.name;
+    // The next in line moves up and is invited.
+    EXPECT_EQ(OfType(PeerHost(2), SERVER_JOIN_ACCEPT).size(), 1u) << c.name;
+    while (state_.JoinQueue) Host().RemoveQueuedSlot(state_.JoinQueue->ID);
+  }
+  EXPECT_TRUE(fakes_.pathsTouched.empty());
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(dir_.Path() / "Players"), fs::directory_iterator()),
+      1);  // only the template
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_.Path()), fs::directory_iterator()), 1);
+}
+
+TEST_F(HostSessionTest, NewNameCreatesAnAccountFromTheTemplateAndAWrongPasswordIsRefused) {
+  AddLocalPlayer();
+  const uint16_t id = QueueAndLogIn(PeerHost(1), "Carol", "secret");
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_LOGIN_ACCEPT).size(), 1u);
+  ASSERT_FALSE(fakes_.chat.empty());
+  EXPECT_EQ(fakes_.chat.back().name, "SERVER");
+  EXPECT_EQ(fakes_.chat.back().text, "Carol connected.");
+  EXPECT_EQ(fakes_.chat.back().textColour, kChatArrival);
+
+  const auto saved = ReadPlayerFile(dir_.Player("Carol"));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->NameText(), "Carol");
+  EXPECT_EQ(saved->CellX, 10);  // from the template
+  EXPECT_TRUE(IsHashedField(saved->Password));
+  EXPECT_TRUE(FieldOpens(saved->Password, "secret"));
+  EXPECT_EQ(ReadPlayerFile(dir_.Player("Default"))->NameText(), "Default");
+  ASSERT_NE(Host().FindQueued(id), nullptr);
+  EXPECT_EQ(Host().FindQueued(id)->LoginName, "Carol");
+
+  Host().RemoveQueuedSlot(id);
+  QueueAndLogIn(PeerHost(2), "Carol", "other");
+  EXPECT_EQ(OfType(PeerHost(2), DENY_LOGIN),
+            (std::vector<Bytes>{TextMessage(DENY_LOGIN, "wrong Password")}));
+  EXPECT_EQ(Host().QueueLength(), 0);
+  EXPECT_EQ(map_.ObjectCount(), 1u);  // only the host's own player
+}
+
+TEST_F(HostSessionTest, PlainFormFileIsAcceptedAndRewrittenHashedButNotOnAFailedCheck) {
+  WritePlayerFile(dir_.Player("Dave"), "Dave", PlainField("pw1"));
+  QueueAndLogIn(PeerHost(1), "Dave", "PW1");  // case counts
+  EXPECT_EQ(OfType(PeerHost(1), DENY_LOGIN).size(), 1u);
+  EXPECT_EQ(ReadPlayerFile(dir_.Player("Dave"))->Password, PlainField("pw1"));
+
+  QueueAndLogIn(PeerHost(2), "Dave", "pw1");
+  EXPECT_EQ(OfType(PeerHost(2), SERVER_LOGIN_ACCEPT).size(), 1u);
+  const auto upgraded = ReadPlayerFile(dir_.Player("Dave"));
+  EXPECT_TRUE(IsHashedField(upgraded->Password));
+  EXPECT_TRUE(FieldOpens(upgraded->Password, "pw1"));
+}
+
+TEST_F(HostSessionTest, HashedFileIsNotRewrittenOnLogin) {
+  WritePlayerFile(dir_.Player("Erin"), "Erin", HashedField("pw", 9));
+  QueueAndLogIn(PeerHost(1), "Erin", "pw");
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_LOGIN_ACCEPT).size(), 1u);
+  EXPECT_EQ(fakes_.saves, 0);
+}
+
+TEST_F(HostSessionTest, MissingTemplateRefusesNewAccountsOnly) {
+  fs::remove(dir_.Player("Default"));
+  WritePlayerFile(dir_.Player("Known"), "Known", PlainField("pw"));
+  QueueAndLogIn(PeerHost(1), "Newbie");
+  EXPECT_EQ(OfType(PeerHost(1), DENY_LOGIN),
+            (std::vector<Bytes>{TextMessage(DENY_LOGIN, THostSession::kNoTemplateText)}));
+  EXPECT_FALSE(fs::exists(dir_.Player("Newbie")));
+  EXPECT_EQ(fakes_.errors.size(), 1u);
+  QueueAndLogIn(PeerHost(2), "Known");
+  EXPECT_EQ(OfType(PeerHost(2), SERVER_LOGIN_ACCEPT).size(), 1u);
+}
+
+TEST_F(HostSessionTest, UnreadablePlayerFileEndsOnlyThatMessage) {
+  std::ofstream(dir_.Player("Broken"), std::ios::binary) << "short";
+  const uint16_t id = QueueAndLogIn(PeerHost(1), "Broken");
+  EXPECT_TRUE(OfType(PeerHost(1), SERVER_LOGIN_ACCEPT).empty());
+  EXPECT_TRUE(OfType(PeerHost(1), DENY_LOGIN).empty());
+  EXPECT_NE(Host().FindQueued(id), nullptr);
+  EXPECT_EQ(fakes_.errors.size(), 1u);
+}
+
+TEST_F(HostSessionTest, JoinStepsNeedAQueueEntryFromItsOwnAddress) {
+  AddLocalPlayer();
+  Deliver({CLIENT_JOIN}, PeerHost(1));  // entry 1 exists, but not for 10.0.0.9
+  struct Case {
+    Bytes message;
+    const char* refusal;
+  };
+  const Case cases[] = {
+      {LoginMessage(1, "Mallory", "x"), "need to CLIENT_JOIN first"},
+      {MaxDownMessage(1, 4096), "need to CLIENT_JOIN+CLIENT_LOGIN first"},
+      {SlotMessage(CLIENT_REQUEST_ALL, 1), "need to CLIENT_JOIN+CLIENT_LOGIN+CLIENT_MAXDOWN first"},
+      {SlotMessage(CLIENT_REQUEST_PLAYERS, 1),
+       "need to CLIENT_JOIN+CLIENT_LOGIN+CLIENT_MAXDOWN+CLIENT_REQUEST_ALL first"},
+  };
+  for (const Case& c : cases) {
+    sent_.clear();
+    Deliver(c.message, PeerHost(9));
+    EXPECT_EQ(To(PeerHost(9)), (std::vector<Bytes>{TextMessage(DENY_LOGIN, c.refusal)}));
+    sent_.clear();
+    Bytes other = c.message;
+    other[1] = 7;  // no such entry at all
+    Deliver(other, PeerHost(1));
+    EXPECT_EQ(To(PeerHost(1)), (std::vector<Bytes>{TextMessage(DENY_LOGIN, c.refusal)}));
+    // The same port on another address, or another port, is someone else too.
+    sent_.clear();
+    Deliver(c.message, PeerHost(1), kPort + 1);
+    EXPECT_EQ(To(PeerHost(1), kPort + 1).size(), 1u);
+  }
+  ASSERT_NE(Host().FindQueued(1), nullptr);
+  EXPECT_TRUE(Host().FindQueued(1)->LoginName.empty());
+  EXPECT_EQ(Host().FindQueued(1)->PlayerCursor, -1);
+  EXPECT_EQ(Host().FindQueued(1)->NetSpeed, 4096u);
+}
+
+TEST_F(HostSessionTest, MaxDownStoresTheBudgetAndAnswersTheMapName) {
+  AddLocalPlayer();
+  QueueAndLogIn(PeerHost(1), "Fay");
+  Deliver(MaxDownMessage(1, 0x01020304), PeerHost(1));
+  EXPECT_EQ(Host().FindQueued(1)->NetSpeed, 0x01020304u);
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_MAPNAME), (std::vector<Bytes>{TextMessage(113, "Town")}));
+  fakes_.dayTime = 43210;
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, 1), PeerHost(1));
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_DAYTIME),
+            (std::vector<Bytes>{{112, 0xCA, 0xA8, 0x00, 0x00}}));
+  EXPECT_EQ(Host().FindQueued(1)->PlayerCursor, 0);
+}
+
+// --- Metered transfers ---
+
+TEST_F(HostSessionTest, ObjectDownloadIsMeteredSkipsVanishedObjectsAndEndsWithAllSent) {
+  AddLocalPlayer();
+  std::vector<TItem*> items;
+  for (int i = 0; i < 5; ++i) items.push_back(PlaceShared<TItem>(map_, 1 + i, 2));
+  auto local = std::make_unique<TParticle>();  // not shared: never sent
+  local->CellX = local->CellY = 4;
+  std::unique_ptr<TObjekt> owned = std::move(local);
+  map_.Insert(owned);
+
+  QueueAndLogIn(PeerHost(1), "Gus");
+  Deliver(MaxDownMessage(1, 200), PeerHost(1));
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, 1), PeerHost(1));
+  EXPECT_EQ(Host().FindQueued(1)->ObjectQueue.Count(), 5);
+  // A repeated request takes a new snapshot rather than a second copy.
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, 1), PeerHost(1));
+  EXPECT_EQ(Host().FindQueued(1)->ObjectQueue.Count(), 5);
+  map_.DestroyObject(*items[3]);
+
+  std::vector<size_t> perTick;
+  for (int tick = 0; tick < 4; ++tick) {
+    sent_.clear();
+    Host().NetworkTick();
+    const auto objects = OfType(PeerHost(1), SERVER_OBJECT);
+    perTick.push_back(objects.size());
+    for (const Bytes& b : objects) {
+      EXPECT_EQ(b.size(), 1u + TItem::kRecordSize);
+      EXPECT_EQ(U16(b, 1), kItemCode);
+    }
+    // Sent once, in the tick that empties the queue.
+    EXPECT_EQ(OfType(PeerHost(1), SERVER_ALL_SENT).size(), tick == 1 ? 1u : 0u) << tick;
+  }
+  // 200 bytes a second: two 82-byte records fit, a third does not; the
+  // destroyed object costs nothing.
+  EXPECT_EQ(perTick, (std::vector<size_t>{2, 2, 0, 0}));
+}
+
+TEST_F(HostSessionTest, JoinerReceivesTenPlayersASecondAtDefaultBudgetAndEntersOnTheThird) {
+  AddLocalPlayer();
+  for (uint16_t id = 1; id < 30; ++id)
+    AddPeer(id, "10.0.1." + std::to_string(id), "P" + std::to_string(id));
+  state_.ClientSlots[7]->Keys[9] = 1;
+  QueueAndLogIn(PeerHost(1), "Joiner");
+  Deliver({CLIENT_JOIN}, PeerHost(2));  // waits behind
+  Deliver(MaxDownMessage(30, 4096), PeerHost(1));
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, 30), PeerHost(1));
+  Host().NetworkTick();  // nothing to download: SERVER_ALL_SENT
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_ALL_SENT).size(), 1u);
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, 30), PeerHost(1));
+
+  std::vector<uint16_t> order;
+  for (int tick = 1; tick <= 3; ++tick) {
+    sent_.clear();
+    Host().NetworkTick();
+    const auto players = OfType(PeerHost(1), SERVER_PLAYER);
+    EXPECT_EQ(players.size(), 10u) << "tick " << tick;
+    for (const Bytes& b : players) {
+      order.push_back(U16(b, 1));
+      ASSERT_EQ(b.size(), 259u + TPlayer::kRecordSize);
+      EXPECT_EQ(b[3 + 9], U16(b, 1) == 7 ? 255 : 0);
+      // Peers never see a credential.
+      EXPECT_TRUE(std::all_of(b.begin() + 259 + 70, b.begin() + 259 + 100,
+                              [](uint8_t v) { return v == 0; }));
+    }
+    EXPECT_EQ(state_.ClientSlots[30] != nullptr, tick == 3) << "tick " << tick;
+  }
+  std::vector<uint16_t> expected(30);
+  for (uint16_t i = 0; i < 30; ++i) expected[i] = i;
+  EXPECT_EQ(order, expected);
+
+  // Entering: every peer hears of the newcomer, the newcomer last of all of
+  // itself, then SERVER_JOIN_DONE; the next in line is invited.
+  for (uint16_t id = 1; id < 30; ++id) {
+    const auto arrivals = OfType("10.0.1." + std::to_string(id), SERVER_NEW_PLAYER);
+    ASSERT_EQ(arrivals.size(), 1u);
+    EXPECT_EQ(U16(arrivals[0], 1), 30);
+  }
+  const auto own = To(PeerHost(1));
+  const auto done = std::find(own.begin(), own.end(), Bytes{SERVER_JOIN_DONE});
+  ASSERT_NE(done, own.end());
+  ASSERT_NE(done, own.begin());
+  EXPECT_EQ((*(done - 1))[0], SERVER_NEW_PLAYER);
+  EXPECT_EQ(U16(*(done - 1), 1), 30);
+  EXPECT_TRUE(std::none_of(done, own.end(), [](const Bytes& b) { return b[0] == SERVER_PLAYER; }));
+  EXPECT_EQ(state_.SlotCount, 31);
+  EXPECT_EQ(Host().FindQueued(30), nullptr);
+  EXPECT_EQ(OfType(PeerHost(2), SERVER_JOIN_ACCEPT).size(), 1u);
+}
+
+TEST_F(HostSessionTest, PlayerBudgetCountsHeaderAndRecordAndIsInclusive) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(7), "One");
+  AddPeer(2, PeerHost(8), "Two");
+  // After SERVER_DAYTIME (5 bytes) a budget of 5 + 2 x 382 takes exactly two.
+  for (const auto& [budget, expected] : {std::pair{768u, 1u}, std::pair{769u, 2u}}) {
+    while (state_.JoinQueue) Host().RemoveQueuedSlot(state_.JoinQueue->ID);
+    const uint16_t id = QueueAndLogIn(PeerHost(1), "Joiner");
+    Deliver(MaxDownMessage(id, budget), PeerHost(1));
+    Host().FindQueued(id)->BytesThisSecond = 0;
+    Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(1));
+    sent_.clear();
+    Host().NetworkTick();
+    EXPECT_EQ(OfType(PeerHost(1), SERVER_PLAYER).size(), expected) << budget;
+  }
+}
+
+TEST_F(HostSessionTest, PeerThatNeverLoggedInCannotEnterTheGame) {
+  AddLocalPlayer();
+  Deliver({CLIENT_JOIN}, PeerHost(1));
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, 1), PeerHost(1));
+  for (int tick = 0; tick < 3; ++tick) Host().NetworkTick();
+  EXPECT_EQ(state_.ClientSlots[1], nullptr);
+  EXPECT_TRUE(OfType(PeerHost(1), SERVER_NEW_PLAYER).empty());
+}
+
+// --- Joined players: relays and trust ---
+
+TEST_F(HostSessionTest, KeyFromItsOwnerIsSetAndRelayedAsFourBytesToEveryPeer) {
+  AddLocalPlayer();
+  TNetObjCont& one = AddPeer(1, PeerHost(1), "One");
+  TNetObjCont& two = AddPeer(2, PeerHost(2), "Two");
+  Deliver({KEY_DOWN, 1, 0, 42, 9, 9, 9, 9}, PeerHost(1));
+  EXPECT_EQ(one.Keys[42], 1);
+  const Bytes relayed{KEY_DOWN, 1, 0, 42};
+  EXPECT_EQ(To(PeerHost(1)), std::vector<Bytes>{relayed});
+  EXPECT_EQ(To(PeerHost(2)), std::vector<Bytes>{relayed});
+  EXPECT_EQ(sent_.size(), 2u);  // the local player gets nothing
+  EXPECT_EQ(two.BytesThisSecond, 4u);
+  EXPECT_EQ(network_.SentThisSecond, 0u);
+
+  Deliver(KeyMessage(false, 1, 42), PeerHost(1));
+  EXPECT_EQ(one.Keys[42], 0);
+}
+
+TEST_F(HostSessionTest, MessagesNamingASlotFromAnyoneButItsOwnerAreIgnored) {
+  AddLocalPlayer();
+  TNetObjCont& one = AddPeer(1, PeerHost(1), "One");
+  AddPeer(2, PeerHost(2), "Two");
+  const std::vector<std::pair<std::string, Bytes>> cases = {
+      {"another address", KeyMessage(true, 1, 5)},  // from 10.0.0.2
+      {"an empty slot", KeyMessage(true, 9, 5)},
+      {"past the table", KeyMessage(true, 65535, 5)},
+      {"chat", ChatMessage(1, "spoof")},
+      {"chat relay", SlotMessage(CHAT_RELAY, 1)},
+      {"disconnect", SlotMessage(CLIENT_DISCONNECT, 1)},
+  };
+  for (const auto& [what, message] : cases) {
+    Deliver(message, PeerHost(2));
+    EXPECT_TRUE(sent_.empty()) << what;
+  }
+  Deliver(KeyMessage(true, 1, 5), PeerHost(1), kPort + 1);  // right address, wrong port
+  // The local player's slot keeps its default address, but its changes never
+  // come over the network.
+  Deliver(KeyMessage(true, 0, 5), state_.ClientSlots[0]->Host,
+          static_cast<uint16_t>(state_.ClientSlots[0]->Port));
+  EXPECT_TRUE(sent_.empty());
+  ASSERT_EQ(state_.ClientSlots[1].get(), &one);
+  EXPECT_EQ(one.Keys[5], 0);
+  EXPECT_EQ(state_.ClientSlots[0]->Keys[5], 0);
+  EXPECT_TRUE(fakes_.chat.empty());
+  one.Silence = 5;
+  Deliver(SlotMessage(CLIENT_ALIVE, 1), PeerHost(2));
+  EXPECT_EQ(one.Silence, 5);
+  Deliver(SlotMessage(CLIENT_ALIVE, 1), PeerHost(1));
+  EXPECT_EQ(one.Silence, 0);
+}
+
+TEST_F(HostSessionTest, ChatIsShownUnderThePlayersNameAndRelayedWithItsLength) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "Alice");
+  Deliver(ChatMessage(1, ""), PeerHost(1));
+  Deliver(ChatMessage(1, "hi all"), PeerHost(1));
+  Deliver({CHAT_RELAY, 1, 0, 1, 2, 3}, PeerHost(1));
+  Deliver({CHAT_IGNORED, 1, 0}, PeerHost(1));
+  ASSERT_EQ(fakes_.chat.size(), 2u);
+  EXPECT_EQ(fakes_.chat[0].name, "Alice");
+  EXPECT_EQ(fakes_.chat[0].text, "");
+  EXPECT_EQ(fakes_.chat[1].text, "hi all");
+  EXPECT_EQ(fakes_.chat[1].nameColour, kChatPlayerName);
+  EXPECT_EQ(fakes_.chat[1].textColour, kChatPlayerText);
+  EXPECT_EQ(To(PeerHost(1)), (std::vector<Bytes>{ChatMessage(1, ""), ChatMessage(1, "hi all"),
+                                                 Bytes{CHAT_RELAY, 1, 0, 1, 2, 3}}));
+}
+
+TEST_F(HostSessionTest, ListenServersOwnKeysAndChatGoToEveryPeer) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "One");
+  AddPeer(4, PeerHost(4), "Four");
+  Host().SendKeyToPeers(7, true);
+  Host().SendChatToPeers("gg");
+  const std::vector<Bytes> expected{KeyMessage(true, 0, 7), ChatMessage(0, "gg")};
+  EXPECT_EQ(To(PeerHost(1)), expected);
+  EXPECT_EQ(To(PeerHost(4)), expected);
+  EXPECT_EQ(sent_.size(), 4u);
+}
+
+// --- Leaving ---
+
+TEST_F(HostSessionTest, DisconnectWithAnEmptyQueueSavesRemovesAndTellsTheOthers) {
+  AddLocalPlayer();
+  TNetObjCont& one = AddPeer(1, PeerHost(1), "One");
+  AddPeer(2, PeerHost(2), "Two");
+  one.Player.Get()->Kills = 17;
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));
+  const auto saved = ReadPlayerFile(dir_.Player("One"));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->Kills, 17u);
+  EXPECT_EQ(state_.ClientSlots[1], nullptr);
+  EXPECT_EQ(state_.SlotCount, 2);
+  EXPECT_EQ(To(PeerHost(2)), (std::vector<Bytes>{SlotMessage(CLIENT_DISCONNECT, 1)}));
+  EXPECT_TRUE(To(PeerHost(1)).empty());
+  ASSERT_EQ(fakes_.chat.size(), 1u);
+  EXPECT_EQ(fakes_.chat[0].text, "One disconnected.");
+  EXPECT_EQ(map_.ObjectCount(), 2u);
+}
+
+TEST_F(HostSessionTest, DisconnectWhileSomeoneWaitsIsSavedAtOnceAndRemovedWhenTheQueueEmpties) {
+  AddLocalPlayer();
+  TNetObjCont& one = AddPeer(1, PeerHost(1), "One");
+  AddPeer(2, PeerHost(2), "Two");
+  Deliver({CLIENT_JOIN}, PeerHost(3));
+  one.Player.Get()->Deaths = 3;
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));
+  EXPECT_EQ(ReadPlayerFile(dir_.Player("One"))->Deaths, 3u);
+  EXPECT_NE(state_.ClientSlots[1], nullptr);
+  EXPECT_TRUE(Host().IsDisconnectPending(1));
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));  // asked twice, listed once
+  Host().NetworkTick();
+  EXPECT_NE(state_.ClientSlots[1], nullptr);
+
+  Deliver(LoginMessage(3, "Default", ""), PeerHost(3));  // refused: the queue is empty now
+  sent_.clear();
+  Host().NetworkTick();
+  EXPECT_EQ(state_.ClientSlots[1], nullptr);
+  EXPECT_EQ(OfType(PeerHost(2), CLIENT_DISCONNECT), (std::vector<Bytes>{SlotMessage(15, 1)}));
+  EXPECT_FALSE(Host().IsDisconnectPending(1));
+}
+
+TEST_F(HostSessionTest, PostponedRemovalNeverHitsTheNextHolderOfTheSlot) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "One");
+  Deliver({CLIENT_JOIN}, PeerHost(3));
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));  // postponed
+  Deliver(LoginMessage(2, "Default", ""), PeerHost(3));     // the queue empties
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));  // now at once
+  EXPECT_EQ(state_.ClientSlots[1], nullptr);
+  EXPECT_FALSE(Host().IsDisconnectPending(1));
+  AddPeer(1, PeerHost(5), "Newcomer");
+  Host().NetworkTick();
+  EXPECT_NE(state_.ClientSlots[1], nullptr);
+}
+
+TEST_F(HostSessionTest, SilentPeerIsPingedTwentyOneTimesThenTimedOutAndRemoved) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "Quiet");
+  TNetObjCont& two = AddPeer(2, PeerHost(2), "Chatty");
+  for (int tick = 1; tick <= 21; ++tick) {
+    Host().NetworkTick();
+    two.Silence = 0;  // Chatty answers every ping
+  }
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_PING).size(), 21u);
+  EXPECT_NE(state_.ClientSlots[1], nullptr);
+  fakes_.chat.clear();
+  sent_.clear();
+  Host().NetworkTick();
+  EXPECT_EQ(state_.ClientSlots[1], nullptr);
+  ASSERT_EQ(fakes_.chat.size(), 2u);
+  EXPECT_EQ(fakes_.chat[0].text, "(1)Quiet timed out");
+  EXPECT_EQ(fakes_.chat[1].text, "Quiet disconnected.");
+  EXPECT_EQ(OfType(PeerHost(2), CLIENT_DISCONNECT), (std::vector<Bytes>{SlotMessage(15, 1)}));
+  EXPECT_TRUE(OfType(PeerHost(1), SERVER_PING).empty());
+  EXPECT_FALSE(fs::exists(dir_.Player("Quiet")));  // a time-out saves nothing
+}
+
+// --- Once-a-second and any-time messages ---
+
+TEST_F(HostSessionTest, EveryPeerGetsEveryPlayersStateOnceASecondWithoutCredentials) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "One", 7, 8);
+  AddPeer(3, PeerHost(3), "Three");
+  state_.ClientSlots[0]->Player.Get()->Password = PlainField("localsecret");
+  fakes_.dayTime = 500;
+  Host().NetworkTick();
+  for (int peer : {1, 3}) {
+    const auto states = OfType(PeerHost(peer), SERVER_PLAYER_STATE);
+    ASSERT_EQ(states.size(), 3u);
+    EXPECT_EQ(U16(states[0], 1), 0);
+    EXPECT_EQ(U16(states[1], 1), 1);
+    EXPECT_EQ(U16(states[2], 1), 3);
+    for (const Bytes& b : states) {
+      ASSERT_EQ(b.size(), 7u + TPlayer::kRecordSize);
+      EXPECT_EQ(b[3], 500 & 255);
+      EXPECT_EQ(b[4], 500 >> 8);
+      EXPECT_TRUE(
+          std::all_of(b.begin() + 7 + 70, b.begin() + 7 + 100, [](uint8_t v) { return v == 0; }));
+    }
+    EXPECT_EQ(U16(states[1], 7 + 41), 7);  // CellX of player 1
+  }
+  EXPECT_EQ(state_.ClientSlots[1]->BytesThisSecond, 0u);
+}
+
+TEST_F(HostSessionTest, QueryIsAnsweredToItsSourceAtAnyTime) {
+  AddLocalPlayer();
+  state_.MaxPlayers = 16;
+  Deliver({CLIENT_JOIN}, PeerHost(1));
+  Deliver({SERVER_QUERY}, "192.168.1.50", 2001);
+  EXPECT_EQ(To("192.168.1.50", 2001),
+            (std::vector<Bytes>{{SERVER_INFO, 2, 0, 16, 0, 'T', 'o', 'w', 'n'}}));
+}
+
+TEST_F(HostSessionTest, AnnouncementsGoToPeersInSlotOrderWithIdAndDayTime) {
+  AddLocalPlayer();
+  AddPeer(5, PeerHost(5), "Five");
+  AddPeer(2, PeerHost(2), "Two");
+  Deliver({CLIENT_JOIN}, PeerHost(9));  // joining peers hear of it through the download
+  sent_.clear();
+  TBullet bullet;
+  bullet.ID = 77;
+  bullet.CellX = 4;
+  Host().AnnounceObject(bullet, 1234);
+  ASSERT_EQ(sent_.size(), 2u);
+  EXPECT_EQ(sent_[0].host, PeerHost(2));
+  EXPECT_EQ(sent_[1].host, PeerHost(5));
+  const Bytes& b = sent_[0].bytes;
+  EXPECT_EQ(b.size(), 9u + TBullet::kRecordSize);
+  EXPECT_EQ(b[0], SERVER_OBJECT_CREATED);
+  EXPECT_EQ(b[1], 77);
+  EXPECT_EQ(U16(b, 5), 1234);
+  EXPECT_EQ(U16(b, 9), kBulletCode);
+  EXPECT_EQ(state_.ClientSlots[2]->BytesThisSecond, b.size());
+}
+
+TEST_F(HostSessionTest, ShutdownTellsEveryPeerAndADedicatedServersSlotZeroToo) {
+  state_.DedicatedMode = true;
+  AddPeer(0, PeerHost(1), "Zero");
+  AddPeer(1, PeerHost(2), "One");
+  Host().SendServerClosed();
+  EXPECT_EQ(To(PeerHost(1)), (std::vector<Bytes>{{SERVER_CLOSED}}));
+  EXPECT_EQ(To(PeerHost(2)), (std::vector<Bytes>{{SERVER_CLOSED}}));
+}
+
+TEST_F(HostSessionTest, ClientMessagesAndNoMapAreIgnored) {
+  AddLocalPlayer();
+  Deliver({CLIENT_JOIN}, PeerHost(1));
+  sent_.clear();
+  for (uint8_t type : {CLIENT_NOMAP, SERVER_PING, SERVER_CLOSED, SERVER_JOIN_DONE, DENY_JOIN}) {
+    Deliver({type, 1, 0, 0, 0, 0, 0, 0}, PeerHost(1));
+  }
+  EXPECT_TRUE(sent_.empty());
+  EXPECT_EQ(Host().QueueLength(), 1);
+}
+
+// --- Hostile datagrams ---
+
+TEST_F(HostSessionTest, AnyTypeAndLengthFromAnySourceKeepsTheTablesWhole) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "One");
+  std::mt19937 random(1234);
+  const size_t lengths[] = {0, 1, 2, 3, 4, 6, 7, 9, 130, 259, 400, 32768, 32769, 65535};
+  for (int type = 0; type < 256; ++type) {
+    for (const size_t length : lengths) {
+      Bytes bytes(length);
+      for (auto& b : bytes) b = static_cast<uint8_t>(random());
+      if (!bytes.empty()) bytes[0] = static_cast<uint8_t>(type);
+      if (bytes.size() > 2 && random() % 2 == 0) {
+        bytes[1] = static_cast<uint8_t>(random() % 3);  // a slot that exists now and then
+        bytes[2] = 0;
+      }
+      // A name with path characters now and then.
+      if (type == CLIENT_LOGIN && bytes.size() > 12)
+        std::copy_n("../../x\0pw", 10, bytes.begin() + 3);
+      Deliver(bytes, random() % 2 ? PeerHost(1) : PeerHost(7));
+      if (type % 16 == 0 && length == 4) Host().NetworkTick();
+    }
+  }
+  EXPECT_EQ(OccupiedCount(), state_.SlotCount);
+  EXPECT_NE(state_.ClientSlots[0], nullptr);
+  for (const fs::path& path : fakes_.pathsTouched) {
+    EXPECT_EQ(path.parent_path(), dir_.Path() / "Players") << path;
+  }
+  for (const auto& entry : fs::recursive_directory_iterator(dir_.Path())) {
+    EXPECT_TRUE(entry.path().parent_path() == dir_.Path() / "Players" ||
+                entry.path() == dir_.Path() / "Players")
+        << entry.path();
+  }
+}
+
+// --- The entry for every datagram ---
+
+TEST_F(HostSessionTest, NetLogKeepsEveryDatagramWithTheLoginPasswordMasked) {
+  state_.NetLogEnabled = true;
+  Deliver({CLIENT_JOIN}, PeerHost(1));
+  Deliver(LoginMessage(1, "Al", "pw"), PeerHost(1));
+  Deliver({KEY_DOWN, 1}, PeerHost(1));  // logged, though too short to handle
+  Deliver({}, PeerHost(1));             // nothing to log
+  std::ifstream in(dir_.Path() / "netlog.txt", std::ios::binary);
+  std::vector<std::string> lines;
+  for (std::string line; std::getline(in, line);) lines.push_back(line);
+  ASSERT_EQ(lines.size(), 3u);
+  auto message = [](const std::string& line) { return line.substr(line.find(" | ") + 3); };
+  EXPECT_EQ(message(lines[0]), "010 \r");
+  EXPECT_EQ(message(lines[1]), "011 001 000 065 108 000 *** *** \r");
+  EXPECT_EQ(message(lines[2]), "002 001 \r");
+}
+
+TEST(WorldRecordSize, ComesFromTheClassTable) {
+  EXPECT_EQ(WorldRecordSize(kPlayerCode), 123u);
+  EXPECT_EQ(WorldRecordSize(kBulletCode), static_cast<uint32_t>(TBullet::kRecordSize));
+  EXPECT_EQ(WorldRecordSize(kItemCode), static_cast<uint32_t>(TItem::kRecordSize));
+  EXPECT_EQ(WorldRecordSize(kInventoryCode), 0u);  // a widget without a record
+  EXPECT_EQ(WorldRecordSize(0), 0u);
+  EXPECT_EQ(WorldRecordSize(14), 0u);
+  EXPECT_EQ(WorldRecordSize(65535), 0u);
+}
+
+}  // namespace
