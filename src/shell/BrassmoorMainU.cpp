@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <utility>
 
+#include "content/PlayerCredentialU.h"
 #include "content/PlayerFilesU.h"
 #include "log/WriteLogU.h"
 #include "shell/KeySettingsU.h"
@@ -79,8 +80,8 @@ void TFBrassmoor::Startup() {
   graphics_->InitDevice();
   progressScreen_ = std::make_unique<TDeviceProgressScreen>(
       [this]() -> platform::GraphicsDevice* { return graphics_ ? graphics_->Device() : nullptr; });
-  mapFiles_ = std::make_unique<TMapFiles>(*map_, *progressScreen_, services_.clock,
-                                          &texturePreload_);
+  mapFiles_ =
+      std::make_unique<TMapFiles>(*map_, *progressScreen_, services_.clock, &texturePreload_);
   mapFiles_->SetWarningSink([this](const std::string& line) { LogError(line); });
 
   if (state_.NetMode) {
@@ -89,8 +90,23 @@ void TFBrassmoor::Startup() {
     network_ = std::make_unique<TNetwork>(state_.ServerMode, state_.Options.LocalPort,
                                           state_.Options.NetSpeedUp, state_.Options.NetSpeedDown,
                                           services_.createEndpoint());
+    if (state_.ServerMode) {
+      hostSession_ = std::make_unique<THostSession>(state_, *network_, *map_, MakeNetServices());
+    } else {
+      clientSession_ =
+          std::make_unique<TClientSession>(state_, *network_, *map_, MakeNetServices());
+    }
+    // Datagrams are window messages: the pump hands them over between passes.
+    if (network_->Descriptor() >= 0) {
+      services_.window.WatchReadable(network_->Descriptor(), [this] { ReadDatagrams(); });
+    }
     if (!state_.Options.ServerAddress.empty()) {
-      network_->Connect(state_.Options.ServerAddress, state_.Options.ServerPort);
+      if (clientSession_) {
+        clientSession_->Connect(state_.Options.ServerAddress, state_.Options.ServerPort);
+      } else {
+        // "-server" with "-connect": hosting flags, but the join goes out.
+        network_->Connect(state_.Options.ServerAddress, state_.Options.ServerPort);
+      }
     } else {
       mapFiles_->LoadMap(state_.ExeDir, state_.Options.MapName, true, state_.ServerMode);
       if (!state_.DedicatedMode) CreateLocalSlot();
@@ -164,8 +180,7 @@ void TFBrassmoor::OnMessage(uint32_t message, int64_t, int64_t lparam) {
 void TFBrassmoor::RunGame(int64_t lparam) {
   if (state_.LoopRunning || lparam != kStartMessageCheck) return;
   state_.LoopRunning = true;
-  const TLoopIntervals intervals{state_.TicksPerSecond, state_.TicksPerStep,
-                                 state_.RenderGapTicks};
+  const TLoopIntervals intervals{state_.TicksPerSecond, state_.TicksPerStep, state_.RenderGapTicks};
   TMainLoop::Hooks& hooks = *this;
   loop_ = std::make_unique<TMainLoop>(*gameClock_, intervals, hooks);
   loop_->SetFrameIntervalTicks(
@@ -208,6 +223,14 @@ void TFBrassmoor::FormClose() {
 
 void TFBrassmoor::Shutdown() {
   shutDown_ = true;
+  // Peers hear of it first.
+  try {
+    if (hostSession_) hostSession_->SendServerClosed();
+    if (clientSession_) clientSession_->SendDisconnect();
+  } catch (const std::exception& error) {
+    LogError(error.what());
+  }
+  if (network_ && network_->Descriptor() >= 0) services_.window.Unwatch(network_->Descriptor());
   // Subsystems go in their fixed order: renderer, sound, widgets, the map
   // (with every object on it, players included), the endpoint, the clock.
   loop_.reset();
@@ -216,6 +239,8 @@ void TFBrassmoor::Shutdown() {
   sound_.reset();
   if (interface_) interface_->Destroy();
   interface_.reset();
+  hostSession_.reset();
+  clientSession_.reset();
   map_.reset();
   network_.reset();
   gameClock_.reset();
@@ -226,7 +251,61 @@ void TFBrassmoor::Shutdown() {
 void TFBrassmoor::OnFocusChange(bool) {}
 
 void TFBrassmoor::NetworkTick() {
-  if (network_) network_->RollCounters();
+  if (hostSession_) {
+    hostSession_->NetworkTick();
+  } else if (clientSession_) {
+    clientSession_->NetworkTick();
+  }
+}
+
+void TFBrassmoor::ReadDatagrams() {
+  if (!network_) return;
+  PumpDatagrams(state_, *network_, TNetSessions{hostSession_.get(), clientSession_.get()});
+}
+
+TNetServices TFBrassmoor::MakeNetServices() {
+  TNetServices net;
+  net.addChat = [this](const std::string& name, const std::string& text, uint32_t nameColour,
+                       uint32_t textColour) {
+    if (graphics_) {
+      graphics_->ChatManager().AddMessage(name, text, nameColour, textColour,
+                                          MicrosecondsSinceStart());
+    }
+  };
+  net.mapName = [this] { return map_ ? map_->MapName : std::string(); };
+  net.loadMap = [this](const std::string& name) {
+    mapFiles_->LoadMap(state_.ExeDir, name, false, false);
+    return map_->MapReady;
+  };
+  net.loadPlayerFile = [this](const std::filesystem::path& path, TPlayer*& player) {
+    LoadPlayerFile(path, *map_, player);
+  };
+  net.savePlayerFile = [](const std::filesystem::path& path, const TPlayer* player) {
+    SavePlayerFile(path, player);
+  };
+  net.verifyPassword = [](const TPlayer& player, std::string_view password) {
+    return VerifyPlayerPassword(player.Password, password);
+  };
+  net.upgradeCredential = [](TPlayer& player, std::string_view password) {
+    return UpgradePlayerCredential(player, password);
+  };
+  net.setCredential = [](TPlayer& player, std::string_view password) {
+    SetPlayerCredential(player, password);
+  };
+  net.dayTime = [this] { return graphics_ ? graphics_->DayTime : 0u; };
+  net.setDayTime = [this](uint32_t time) {
+    if (graphics_) graphics_->DayTime = time;
+  };
+  net.showMessageBox = [this](const std::string& text) {
+    services_.window.ShowMessageBox(kTitle, text);
+  };
+  net.attachPlayerHud = [this](TPlayer& player) {
+    DetachPlayerHud(*interface_);
+    AttachPlayerHud(*interface_, player);
+  };
+  net.detachPlayerHud = [this](TPlayer&) { DetachPlayerHud(*interface_); };
+  net.logError = [this](const std::string& message) { LogError(message); };
+  return net;
 }
 
 void TFBrassmoor::RenderFrame(double fraction) {
@@ -241,11 +320,17 @@ void TFBrassmoor::WaitForMessages(int64_t timeoutTicks) {
   services_.window.WaitForMessages(gameClock_->TicksToMicroseconds(timeoutTicks));
 }
 
-void TFBrassmoor::ProcessMessages() { services_.window.PumpMessages(*this); }
+void TFBrassmoor::ProcessMessages() {
+  services_.window.PumpMessages(*this);
+}
 
-bool TFBrassmoor::WindowActive() { return services_.window.IsActive(); }
+bool TFBrassmoor::WindowActive() {
+  return services_.window.IsActive();
+}
 
-bool TFBrassmoor::HasDevice() { return graphics_ && graphics_->Device() != nullptr; }
+bool TFBrassmoor::HasDevice() {
+  return graphics_ && graphics_->Device() != nullptr;
+}
 
 int32_t TFBrassmoor::TestCooperativeLevel() {
   return graphics_ ? graphics_->TestCooperativeLevel() : -1;

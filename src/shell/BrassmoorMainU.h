@@ -18,8 +18,11 @@
 #include "platform/UdpEndpoint.h"
 #include "platform/Window.h"
 #include "render/RenderU.h"
+#include "shell/ClientSessionU.h"
 #include "shell/GameStateU.h"
 #include "shell/GetTimeU.h"
+#include "shell/HandleDatagramU.h"
+#include "shell/HostSessionU.h"
 #include "shell/MainLoop.h"
 #include "sound/SoundU.h"
 #include "world/InterfaceU.h"
@@ -75,6 +78,8 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   TMap* Map() { return map_.get(); }
   TInterface* Interface() { return interface_.get(); }
   TNetwork* Network() { return network_.get(); }
+  THostSession* HostSession() { return hostSession_.get(); }
+  TClientSession* ClientSession() { return clientSession_.get(); }
   TRandom& Random() { return random_; }
   // The local player, or null (no local slot, or a slot without a player).
   TPlayer* LocalPlayer() const;
@@ -129,8 +134,9 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   void MoveObjects();
   // Places a spawned object as its entry asks; false when the map refused it.
   bool PlaceSpawned(std::unique_ptr<TObjekt>& object, bool appendToCell);
-  // The host tells every peer about a new shared object.
-  void AnnounceObject(TObjekt& object);
+  // Network (BrassmoorMainU.cpp).
+  TNetServices MakeNetServices();
+  void ReadDatagrams();
 
   // TMainLoop::Hooks
   void NetworkTick() override;
@@ -167,6 +173,9 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   TexturePreload texturePreload_{*this};
   std::unique_ptr<TMapFiles> mapFiles_;
   std::unique_ptr<TNetwork> network_;
+  // The sessions refer to the state, the endpoint and the map: they go first.
+  std::unique_ptr<THostSession> hostSession_;
+  std::unique_ptr<TClientSession> clientSession_;
   std::unique_ptr<TMainLoop> loop_;
   int32_t lastMouseX_ = 0;
   int32_t lastMouseY_ = 0;

@@ -7,8 +7,8 @@
 #include <memory>
 #include <string>
 
-#include "shell/NetObjContU.h"
 #include "shell/CommandLineU.h"
+#include "shell/NetObjContU.h"
 
 struct TPendingDisconnect {
   std::unique_ptr<TPendingDisconnect> Next;

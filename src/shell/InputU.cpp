@@ -55,27 +55,14 @@ TNetObjCont* TFBrassmoor::LocalSlotRecord() const {
 void TFBrassmoor::RecordAction(uint8_t action, bool pressed) {
   TNetObjCont* local = LocalSlotRecord();
   if (local == nullptr) return;
-  if (!state_.NetMode) {
-    local->Keys[action] = pressed ? 1 : 0;
+  if (clientSession_) {
+    // A client's state changes only when the host relays the change back, so
+    // every peer sees the changes in the host's order.
+    clientSession_->SendKey(action, pressed);
     return;
   }
-  if (state_.ServerMode) {
-    local->Keys[action] = pressed ? 1 : 0;
-    if (!network_) return;
-    int32_t seen = 0;
-    for (size_t id = 0; id < state_.ClientSlots.size() && seen < state_.SlotCount; ++id) {
-      TNetObjCont* slot = state_.ClientSlots[id].get();
-      if (slot == nullptr) continue;
-      ++seen;
-      if (id == state_.LocalSlot) continue;
-      network_->SetRemote(slot->Host, slot->Port);
-      slot->BytesThisSecond += network_->SendKey(pressed, state_.LocalSlot, action);
-    }
-    return;
-  }
-  // A client's state changes only when the host relays the change back, so
-  // every peer sees the changes in the host's order.
-  if (network_) network_->SendKey(pressed, state_.LocalSlot, action);
+  local->Keys[action] = pressed ? 1 : 0;
+  if (hostSession_) hostSession_->SendKeyToPeers(action, pressed);
 }
 
 void TFBrassmoor::ChatCommand() {
@@ -84,25 +71,15 @@ void TFBrassmoor::ChatCommand() {
   if (chat.InputActive || chat.InputLine.empty()) return;
   const std::string line = chat.InputLine;
   chat.InputLine.clear();
+  if (clientSession_) {
+    // The host shows it and relays it to everyone, the sender included.
+    clientSession_->SendChat(line);
+    return;
+  }
   const TPlayer* player = LocalPlayer();
   const std::string name = player != nullptr ? player->NameText() : state_.UserName;
-  if (!state_.NetMode || state_.ServerMode) {
-    chat.AddMessage(name, line, kChatNameColour, kChatTextColour, MicrosecondsSinceStart());
-  }
-  if (!state_.NetMode || !network_) return;
-  if (state_.ServerMode) {
-    int32_t seen = 0;
-    for (size_t id = 0; id < state_.ClientSlots.size() && seen < state_.SlotCount; ++id) {
-      TNetObjCont* slot = state_.ClientSlots[id].get();
-      if (slot == nullptr) continue;
-      ++seen;
-      if (id == state_.LocalSlot) continue;
-      network_->SetRemote(slot->Host, slot->Port);
-      slot->BytesThisSecond += network_->SendChat(state_.LocalSlot, line);
-    }
-  } else {
-    network_->SendChat(state_.LocalSlot, line);
-  }
+  chat.AddMessage(name, line, kChatNameColour, kChatTextColour, MicrosecondsSinceStart());
+  if (hostSession_) hostSession_->SendChatToPeers(line);
 }
 
 void TFBrassmoor::OnKeyDown(uint8_t virtualKey) {
@@ -156,9 +133,12 @@ namespace {
 
 uint16_t ButtonCode(platform::MouseButton button) {
   switch (button) {
-    case platform::MouseButton::Left: return 0;
-    case platform::MouseButton::Right: return 1;
-    case platform::MouseButton::Middle: return 2;
+    case platform::MouseButton::Left:
+      return 0;
+    case platform::MouseButton::Right:
+      return 1;
+    case platform::MouseButton::Middle:
+      return 2;
   }
   return 0;
 }
@@ -210,9 +190,8 @@ void TFBrassmoor::RunCommand(uint8_t action) {
       state_.EditMode = !state_.EditMode;
       return;
     case kActionSavePlayer:
-      RunFileCommand([&] {
-        SavePlayerFile(exeDir / "Players" / kEditorPlayerFile, LocalPlayer());
-      });
+      RunFileCommand(
+          [&] { SavePlayerFile(exeDir / "Players" / kEditorPlayerFile, LocalPlayer()); });
       return;
     case kActionLoadPlayer:
       RunFileCommand([&] {

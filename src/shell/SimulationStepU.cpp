@@ -52,8 +52,8 @@ void TFBrassmoor::EditorStep(TNetObjCont& local) {
   const auto ground = static_cast<uint16_t>(map_->EditGroundTexture);
   const auto roof = static_cast<int16_t>(map_->EditRoofTexture);
   map_->PaintGround(keys[kPaintGround] != 0, ground, 0, kEditorLight, roof, view);
-  map_->PaintGroundOnly(keys[kPaintGroundOnly] != 0, ground, 0, kEditorLight, 100, 100, 100, 100,
-                        0, view);
+  map_->PaintGroundOnly(keys[kPaintGroundOnly] != 0, ground, 0, kEditorLight, 100, 100, 100, 100, 0,
+                        view);
   map_->PaintRoof(keys[kPaintRoof] != 0, roof, view);
 }
 
@@ -122,29 +122,14 @@ void TFBrassmoor::SpawnObjects() {
       if (client) continue;
       if (state_.ServerMode) {
         if (!map_->RegisterObject(*object)) continue;  // no ID left: nobody may see it
-        AnnounceObject(*object);
+        // The announcement goes out before the object is placed.
+        if (hostSession_) hostSession_->AnnounceObject(*object, graphics_->DayTime);
       }
     } else if (state_.DedicatedMode) {
       continue;  // nobody would see it
     }
     // A spawn outside the map is dropped with its entry.
     PlaceSpawned(object, entry.AppendToCell);
-  }
-}
-
-void TFBrassmoor::AnnounceObject(TObjekt& object) {
-  if (!network_) return;
-  int32_t seen = 0;
-  for (size_t id = 0; id < state_.ClientSlots.size() && seen < state_.SlotCount; ++id) {
-    TNetObjCont* slot = state_.ClientSlots[id].get();
-    if (slot == nullptr) continue;
-    ++seen;
-    if (!state_.DedicatedMode && id == state_.LocalSlot) continue;
-    network_->SetRemote(slot->Host, slot->Port);
-    int32_t position = static_cast<int32_t>(TNetwork::RecordOffset(SERVER_OBJECT_CREATED));
-    if (!object.WriteRecord(network_->Buffer, position)) return;
-    slot->BytesThisSecond += network_->SendServerObjectCreated(
-        static_cast<uint32_t>(object.ID), graphics_->DayTime, static_cast<size_t>(position));
   }
 }
 

@@ -117,3 +117,12 @@ void AttachPlayerHud(TInterface& ui, TPlayer& player) {
   bar->Attach(player, &player.Health, &player.MaxHealth, &player.Stamina, &player.MaxStamina);
   ui.Add(std::move(bar), 23, 10, 10, true);
 }
+
+void TInterface::RemoveTagged(uint8_t tag) {
+  entries_.remove_if([tag](const TInterfaceEntry& entry) { return entry.Tag == tag; });
+}
+
+void DetachPlayerHud(TInterface& ui) {
+  ui.RemoveTagged(255);
+  ui.RemoveTagged(23);
+}

@@ -67,6 +67,8 @@ class TInterface {
 
   // Frees the owned widgets and forgets every entry.
   void Destroy();
+  // Takes out every entry with this tag, freeing the owned widgets among them.
+  void RemoveTagged(uint8_t tag);
 
   // Newest entry first: the order widgets are drawn in, so the oldest lies
   // on top.
@@ -92,3 +94,5 @@ class TPlayer;
 // tag 255, and a new status bar on its health and stamina at (10, 10), owned,
 // tag 23.
 void AttachPlayerHud(TInterface& ui, TPlayer& player);
+// Takes those two widgets out again, before the player goes away.
+void DetachPlayerHud(TInterface& ui);
