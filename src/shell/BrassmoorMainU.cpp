@@ -2,6 +2,7 @@
 
 #include <exception>
 #include <filesystem>
+#include <fstream>
 #include <utility>
 
 #include "content/PlayerCredentialU.h"
@@ -251,11 +252,24 @@ void TFBrassmoor::Shutdown() {
 void TFBrassmoor::OnFocusChange(bool) {}
 
 void TFBrassmoor::NetworkTick() {
+  DumpState();
   if (hostSession_) {
     hostSession_->NetworkTick();
   } else if (clientSession_) {
     clientSession_->NetworkTick();
   }
+}
+
+void TFBrassmoor::DumpState() const {
+  if (state_.Options.StateDumpPath.empty()) return;
+  std::ofstream out(state_.Options.StateDumpPath, std::ios::trunc);
+  const TPlayer* player = LocalPlayer();
+  if (player == nullptr) {
+    out << "none\n";
+    return;
+  }
+  out << player->CellX << ' ' << player->CellY << ' ' << player->OffsetX << ' ' << player->OffsetY
+      << ' ' << player->Angle << '\n';
 }
 
 void TFBrassmoor::ReadDatagrams() {

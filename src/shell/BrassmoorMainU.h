@@ -137,6 +137,8 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   // Network (BrassmoorMainU.cpp).
   TNetServices MakeNetServices();
   void ReadDatagrams();
+  // The "-statedump" file: the local player's cell, offsets and angle.
+  void DumpState() const;
 
   // TMainLoop::Hooks
   void NetworkTick() override;

@@ -93,6 +93,9 @@ void Scan(const std::vector<std::string>& args, TStartOptions& o, const HostReso
       o.SoundOn = false;
     } else if (a == "-headless") {
       o.Headless = true;
+    } else if (a == "-statedump") {
+      if (left < 1) continue;
+      o.StateDumpPath = args[++i];
     } else if (a == "--help" || a == "-h") {
       o.ShowHelp = true;
     }
@@ -147,5 +150,6 @@ std::string CommandLineHelp() {
          "  -novsync              do not wait for the vertical retrace\n"
          "  -nosound              no sound\n"
          "  -headless             no window, no sound output (servers, tests)\n"
+         "  -statedump FILE       write the local player's position to FILE every second\n"
          "  -h, --help            print this text and exit\n";
 }

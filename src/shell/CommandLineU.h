@@ -34,6 +34,8 @@ struct TStartOptions {
   // Our additions.
   bool Headless = false;
   bool ShowHelp = false;
+  // Once a second the local player's position is written here (tests).
+  std::string StateDumpPath;
 };
 
 // The slot table's capacity; larger player limits are clamped to it.
