@@ -76,14 +76,20 @@ class Workspace {
     std::string pattern = (fs::temp_directory_path() / "brassmoor-load-XXXXXX").string();
     if (mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("cannot make a temp folder");
     dir_ = pattern;
-    const fs::path source = gameExe.parent_path();
-    std::error_code error;
-    fs::create_hard_link(gameExe, Game(), error);
-    if (error) fs::copy_file(gameExe, Game());
-    for (const char* folder : {"GFX", "SFX", "Maps", "Players"}) {
-      fs::copy(source / folder, dir_ / folder, fs::copy_options::recursive);
+    try {
+      const fs::path source = gameExe.parent_path();
+      std::error_code error;
+      fs::create_hard_link(gameExe, Game(), error);
+      if (error) fs::copy_file(gameExe, Game());
+      for (const char* folder : {"GFX", "SFX", "Maps", "Players"}) {
+        fs::copy(source / folder, dir_ / folder, fs::copy_options::recursive);
+      }
+      fs::copy_file(source / "Keysettings.ini", dir_ / "Keysettings.ini");
+    } catch (...) {
+      std::error_code ignored;
+      fs::remove_all(dir_, ignored);
+      throw;
     }
-    fs::copy_file(source / "Keysettings.ini", dir_ / "Keysettings.ini");
   }
   ~Workspace() {
     std::error_code ignored;
@@ -635,6 +641,14 @@ FileCheck CheckPlayerFiles(const fs::path& dir, const std::set<std::string>& nam
   return check;
 }
 
+// The lines of a log the server wrote into its folder; none when absent.
+std::vector<std::string> LogLines(const fs::path& path) {
+  std::vector<std::string> lines;
+  std::ifstream file(path);
+  for (std::string line; std::getline(file, line);) lines.push_back(line);
+  return lines;
+}
+
 std::string Percentiles(std::vector<double> values) {
   if (values.empty()) return "none";
   std::sort(values.begin(), values.end());
@@ -714,6 +728,11 @@ int main(int argc, char** argv) {
         stats.rejoinsCompleted);
     std::printf("  completed / admitted-and-finishable: %d / %d = %.1f %%\n", stats.completed,
                 judged, 100.0 * share);
+    const int attempts = stats.joinAttempts + stats.rejoinAttempts;
+    std::printf(
+        "  completed / sent CLIENT_JOIN: %d / %d = %.1f %% (the server admits one peer at "
+        "a time)\n",
+        stats.completed, attempts, 100.0 * stats.completed / std::max(1, attempts));
     std::printf(
         "  at the end: %d still waiting in the join queue (%d without a queue notice in "
         "the last 3 s), %d mid-join, %d finished joining during the final drain (not departed)\n",
@@ -761,6 +780,10 @@ int main(int argc, char** argv) {
     std::printf("player files of departed players: %d checked, %d intact\n", files.checked,
                 files.intact);
     for (const std::string& fault : files.faults) std::printf("  NOT INTACT %s\n", fault.c_str());
+
+    const std::vector<std::string> errors = LogLines(workspace.Dir() / "error.log");
+    std::printf("server error.log: %zu lines\n", errors.size());
+    for (size_t i = 0; i < errors.size() && i < 10; ++i) std::printf("  %s\n", errors[i].c_str());
 
     bool ok = true;
     if (watch.fault) {

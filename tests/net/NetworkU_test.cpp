@@ -8,44 +8,14 @@
 #include <string>
 #include <vector>
 
+#include "platform/headless/RecordingUdpEndpoint.h"
 #include "platform/posix/PosixUdpEndpoint.h"
 
 namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Keeps every datagram sent, with the remote it went to.
-class FakeEndpoint : public platform::UdpEndpoint {
- public:
-  struct Sent {
-    std::string host;
-    uint16_t port;
-    Bytes bytes;
-  };
-  explicit FakeEndpoint(std::vector<Sent>& log) : log_(log) {}
-  bool Bind(uint16_t port, std::string&) override {
-    port_ = port;
-    return true;
-  }
-  uint16_t LocalPort() const override { return port_; }
-  void SetRemote(const std::string& host, uint16_t port) override {
-    host_ = host;
-    remotePort_ = port;
-  }
-  void Send(const uint8_t* data, size_t length) override {
-    log_.push_back({host_, remotePort_, Bytes(data, data + length)});
-  }
-  std::optional<size_t> Receive(uint8_t*, size_t, platform::DatagramSource&) override {
-    return std::nullopt;
-  }
-  int Descriptor() const override { return -1; }
-
- private:
-  std::vector<Sent>& log_;
-  uint16_t port_ = 0;
-  std::string host_;
-  uint16_t remotePort_ = 0;
-};
+using FakeEndpoint = platform::RecordingUdpEndpoint;
 
 class NetworkBuilders : public ::testing::Test {
  protected:

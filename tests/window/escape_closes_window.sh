@@ -21,19 +21,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# Let the X server pick a free display number and tell us.
-exec 5>"$WORK/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-  [[ -s "$WORK/display" ]] && break
-  sleep 0.1
-done
-DISPLAY_NUMBER=$(head -n1 "$WORK/display")
-if [[ -z "$DISPLAY_NUMBER" ]]; then
-  echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1
-fi
-export DISPLAY=":$DISPLAY_NUMBER"
+source "$(dirname "$0")/xvfb.sh"
+start_private_xvfb "$WORK" 1280x1024x24
 
 # A window manager would have made the Motif hints atom; SDL only uses the
 # atom when it exists, so make it the way a window manager's start would.

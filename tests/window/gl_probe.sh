@@ -19,17 +19,8 @@ cleanup() {
 }
 trap cleanup EXIT
 
-exec 5>"$WORK/display"
-Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-  [[ -s "$WORK/display" ]] && break
-  sleep 0.1
-done
-DISPLAY_NUMBER=$(head -n1 "$WORK/display")
-if [[ -z "$DISPLAY_NUMBER" ]]; then
-  echo "FAIL: Xvfb did not start"; cat "$WORK/xvfb.log"; exit 1
-fi
+source "$(dirname "$0")/xvfb.sh"
+start_private_xvfb "$WORK" 1280x1024x24
 
 # Mesa's software rasteriser compiles shaders to machine code without unwind
 # information; the few blocks its compiled code leaks at exit cannot be
@@ -38,7 +29,7 @@ fi
 export LSAN_OPTIONS="detect_leaks=0"
 export ASAN_OPTIONS="${ASAN_OPTIONS:-}${ASAN_OPTIONS:+:}detect_leaks=0"
 
-echo "== X11 on :$DISPLAY_NUMBER"
-DISPLAY=":$DISPLAY_NUMBER" SDL_AUDIODRIVER=dummy "$PROBE" $SHOT || exit 1
+echo "== X11 on $DISPLAY"
+SDL_AUDIODRIVER=dummy "$PROBE" $SHOT || exit 1
 echo "== offscreen"
 env -u DISPLAY SDL_VIDEODRIVER=offscreen SDL_AUDIODRIVER=dummy "$PROBE" || exit 1

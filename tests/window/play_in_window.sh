@@ -23,14 +23,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "FAIL: $*"; cat "$WORK/game.log"; exit 1; }
 
-exec 5>"$WORK/display"
-Xvfb -displayfd 5 -screen 0 1024x768x24 -nolisten tcp -noreset >"$WORK/xvfb.log" 2>&1 &
-XVFB_PID=$!
-for _ in $(seq 1 100); do
-  [[ -s "$WORK/display" ]] && break
-  sleep 0.1
-done
-export DISPLAY=":$(head -n1 "$WORK/display")"
+source "$(dirname "$0")/xvfb.sh"
+start_private_xvfb "$WORK" 1024x768x24
 
 cd "$WORK"
 STATE="$WORK/state.txt"
