@@ -9,8 +9,10 @@ namespace {
 
 // Cells an offset has run over: round(offset +- half) div size, 0 while the
 // offset stays within +-half. False when the offset is no finite number a
-// cell step can be taken from (a wild velocity from a damaged record).
-bool CellStep(float offset, int32_t half, int32_t cellSize, int64_t& step) {
+// cell step can be taken from (a wild velocity from a damaged record). Only
+// called once the offset is known to lie outside +-half (or to be NaN).
+[[gnu::noinline]] bool CellStepOutside(float offset, int32_t half, int32_t cellSize,
+                                       int64_t& step) {
   step = 0;
   const double value = offset;
   double rounded;
@@ -24,6 +26,16 @@ bool CellStep(float offset, int32_t half, int32_t cellSize, int64_t& step) {
   if (!std::isfinite(rounded) || std::fabs(rounded) >= 2147483648.0) return false;
   step = static_cast<int64_t>(rounded) / cellSize;
   return true;
+}
+
+// Nearly every step stays inside its cell; that case needs no rounding.
+inline bool CellStep(float offset, int32_t half, int32_t cellSize, int64_t& step) {
+  const double value = offset;
+  if (value <= half && value >= -half) {
+    step = 0;
+    return true;
+  }
+  return CellStepOutside(offset, half, cellSize, step);
 }
 
 float Shifted(float value, double by) {
@@ -63,6 +75,14 @@ TMoveOutcome TMap::Move(TObjekt& object, int32_t cellSize) {
   const int32_t size = cellSize > 0 ? cellSize : kCellSize;
   const int32_t half = size / 2;
   TObjekt& o = object;
+  // The moving pass comes here next; its object is fetched while this one
+  // is worked on.
+  if (const TObjekt* next = o.movingNext_; next != nullptr) {
+    __builtin_prefetch(&next->NextInCell);
+    __builtin_prefetch(&next->Radius);
+    __builtin_prefetch(&next->world_);
+    __builtin_prefetch(&next->movingNext_);
+  }
 
   // 1. Inside the 3-cell margin the object turns about before it moves.
   if (o.CellX < 3 || o.CellX > width_ - 4 || o.CellY < 3 || o.CellY > height_ - 4) {
@@ -93,26 +113,31 @@ TMoveOutcome TMap::Move(TObjekt& object, int32_t cellSize) {
     const int64_t centreX = int64_t{o.CellX} + dX;
     const int64_t centreY = int64_t{o.CellY} + dY;
     const int64_t y0 = std::max<int64_t>(centreY - 2, 0);
-    const int64_t y1 = std::min<int64_t>(centreY + 2, int64_t{height_} - 1);
+    int64_t y1 = std::min<int64_t>(centreY + 2, int64_t{height_} - 1);
     const int64_t x0 = std::max<int64_t>(centreX - 2, 0);
     const int64_t x1 = std::min<int64_t>(centreX + 2, int64_t{width_} - 1);
-    // Empty cells are passed over on the occupancy bits alone. The heads of
-    // the others are asked for together first, so that their scattered
-    // memory arrives side by side rather than one object after the other.
+    // Empty cells are passed over on the occupancy bits alone, a row at a
+    // time. The heads of the others are asked for together first, so that
+    // their scattered memory arrives side by side rather than one object
+    // after the other.
+    const uint32_t rowLength = x0 <= x1 ? static_cast<uint32_t>(x1 - x0 + 1) : 0;
+    if (rowLength == 0) y1 = y0 - 1;
     for (int64_t y = y0; y <= y1; ++y) {
-      for (int64_t x = x0; x <= x1; ++x) {
-        const size_t index = CellIndex(x, y);
-        if (Occupied(index)) {
-          const TObjekt* head = cells_[index];
-          __builtin_prefetch(&head->NextInCell);
-          __builtin_prefetch(&head->Radius);
-        }
+      const size_t rowStart = CellIndex(x0, y);
+      for (uint64_t bits = OccupiedRun(rowStart, rowLength); bits != 0; bits &= bits - 1) {
+        const TObjekt* head = cells_[rowStart + static_cast<size_t>(__builtin_ctzll(bits))];
+        __builtin_prefetch(&head->NextInCell);
+        __builtin_prefetch(&head->Radius);
       }
     }
     for (int64_t y = y0; y <= y1; ++y) {
-      for (int64_t x = x0; x <= x1; ++x) {
-        const size_t index = CellIndex(x, y);
-        if (!Occupied(index)) continue;
+      const size_t rowStart = CellIndex(x0, y);
+      uint64_t bits = OccupiedRun(rowStart, rowLength);
+      while (bits != 0) {
+        const uint32_t column = static_cast<uint32_t>(__builtin_ctzll(bits));
+        bits &= bits - 1;
+        const size_t index = rowStart + column;
+        bool touched = false;
         TObjekt* other = cells_[index];
         while (other != nullptr) {
           TObjekt& u = *other;
@@ -125,6 +150,7 @@ TMoveOutcome TMap::Move(TObjekt& object, int32_t cellSize) {
           if (!(distanceSquared < reach * reach) || !(std::sqrt(distanceSquared) < reach)) {
             continue;
           }
+          touched = true;
           bool selfDestroyed = false;
           bool otherDestroyed = false;
           o.OnCollide(u, selfDestroyed, otherDestroyed);
@@ -151,6 +177,9 @@ TMoveOutcome TMap::Move(TObjekt& object, int32_t cellSize) {
             return TMoveOutcome::Destroyed;
           }
         }
+        // A collision may have emptied or filled cells further along the
+        // row (a kill, a respawn): read what is left of it afresh.
+        if (touched) bits = OccupiedRun(rowStart, rowLength) & ~((uint64_t{2} << column) - 1);
       }
     }
   }

@@ -168,6 +168,16 @@ class TMap {
     return static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x);
   }
   bool Occupied(size_t index) const { return (occupied_[index >> 6] >> (index & 63)) & 1u; }
+  // The occupancy bits of the count (1 .. 64) cells from index on, all inside
+  // the map, lowest bit first: a row of the collision square in one read.
+  uint64_t OccupiedRun(size_t index, uint32_t count) const {
+    const size_t word = index >> 6;
+    const uint32_t shift = static_cast<uint32_t>(index & 63);
+    uint64_t bits = occupied_[word] >> shift;
+    // A run across a word boundary ends in the next word, which then exists.
+    if (shift + count > 64) bits |= occupied_[word + 1] << (64 - shift);
+    return count >= 64 ? bits : bits & ((uint64_t{1} << count) - 1);
+  }
   void NoteOccupancy(size_t index) {
     const uint64_t bit = uint64_t{1} << (index & 63);
     if (cells_[index] != nullptr) {
