@@ -54,6 +54,7 @@ constexpr double kQueryInterval = 1.0;
 constexpr double kServerSilenceLimit = 5.0;  // no SERVER_INFO for this long = hung
 constexpr double kDrainSeconds = 2.0;
 constexpr double kRequiredJoinShare = 0.9;
+constexpr double kJoinGrace = 5.0;  // seconds a begun join may take
 
 uint16_t U16(const uint8_t* data) {
   return static_cast<uint16_t>(data[0] | (data[1] << 8));
@@ -210,6 +211,26 @@ class ServerProcess {
   std::string ending_;
 };
 
+// Datagrams the kernel dropped on each local UDP port because the socket's
+// receive buffer was full (the last column of /proc/net/udp).
+std::map<uint16_t, uint64_t> UdpDrops() {
+  std::map<uint16_t, uint64_t> drops;
+  std::ifstream table("/proc/net/udp");
+  std::string line;
+  std::getline(table, line);  // the heading
+  while (std::getline(table, line)) {
+    std::istringstream fields(line);
+    std::string slot, local, last, field;
+    fields >> slot >> local;
+    while (fields >> field) last = field;
+    const size_t colon = local.find(':');
+    if (colon == std::string::npos || last.empty()) continue;
+    const auto port = static_cast<uint16_t>(std::stoul(local.substr(colon + 1), nullptr, 16));
+    drops[port] += std::stoull(last);
+  }
+  return drops;
+}
+
 std::unique_ptr<TNetwork> OpenEndpoint(uint16_t serverPort) {
   auto network = std::make_unique<TNetwork>(false, 0, 0, static_cast<int32_t>(kBudget),
                                             std::make_unique<platform::PosixUdpEndpoint>());
@@ -234,7 +255,6 @@ struct Client {
   Phase phase = Phase::Waiting;
   uint16_t slot = 0;
   int joinsSent = 0;
-  bool ownPlayerSeen = false;
   std::array<bool, 256> pressed{};
   double nextJoin = -1;  // when to send CLIENT_JOIN; negative: never again
   double joinSentAt = 0;
@@ -244,6 +264,7 @@ struct Client {
   double nextChat = 0;
   double leaveAt = 0;
   int chatLines = 0;
+  int chatLinesEchoed = 0;  // the highest own line that came back
 };
 
 struct Stats {
@@ -255,16 +276,17 @@ struct Stats {
   int completed = 0;
   int rejoinsCompleted = 0;
   int leaves = 0;
-  int ownPlayerMissing = 0;
+  std::map<std::string, int> joinedBy;  // which message showed the join finished
   int ownNameMismatches = 0;
   uint64_t keysSent = 0;
   uint64_t keyEchoes = 0;
   uint64_t chatsSent = 0;
   uint64_t chatEchoes = 0;
+  uint64_t chatDuplicates = 0;
   uint64_t foreignSource = 0;
   std::map<std::string, int> denials;
-  std::vector<double> joinWaits;      // CLIENT_JOIN to SERVER_JOIN_DONE
-  std::vector<double> joinTransfers;  // SERVER_JOIN_ACCEPT to SERVER_JOIN_DONE
+  std::vector<double> joinWaits;      // CLIENT_JOIN to the join's end
+  std::vector<double> joinTransfers;  // SERVER_JOIN_ACCEPT to the join's end
 };
 
 struct ServerWatch {
@@ -362,7 +384,24 @@ class LoadTest {
     if (watch_.lastPlayers < 0) watch_.fault = "no SERVER_INFO after the clients left";
     watch_.rssEnd = server_.RssKiB();
     watch_.rssPeak = std::max(watch_.rssPeak, watch_.rssEnd);
+    CountDrops();
   }
+
+  // Receive-buffer overflows so far: on the clients' sockets and the server's.
+  void CountDrops() {
+    const std::map<uint16_t, uint64_t> drops = UdpDrops();
+    const auto on = [&](uint16_t port) {
+      const auto found = drops.find(port);
+      return found == drops.end() ? uint64_t{0} : found->second;
+    };
+    clientDrops_ = on(static_cast<uint16_t>(query_->LocalPort));
+    for (const Client& client : clients_) {
+      clientDrops_ += on(static_cast<uint16_t>(client.net->LocalPort));
+    }
+    serverDrops_ = on(port_);
+  }
+  uint64_t ClientDrops() const { return clientDrops_; }
+  uint64_t ServerDrops() const { return serverDrops_; }
 
   const Stats& Counts() const { return stats_; }
   const ServerWatch& Watch() const { return watch_; }
@@ -419,7 +458,6 @@ class LoadTest {
           ++client.joinsSent;
           client.phase = Phase::Queued;
           client.joinSentAt = now;
-          client.ownPlayerSeen = false;
           client.pressed = {};
         }
         break;
@@ -459,11 +497,13 @@ class LoadTest {
     client.nextJoin = mayRejoin && Uniform(0, 1) < kRejoinChance ? Now() + Uniform(1.0, 3.0) : -1;
   }
 
-  void Joined(Client& client, double now) {
+  // A real client is in the game once its own player arrives; the later
+  // messages also prove it when that one was lost on the way.
+  void Joined(Client& client, double now, const char* evidence) {
     client.phase = Phase::Joined;
     ++stats_.completed;
+    ++stats_.joinedBy[evidence];
     if (client.joinsSent > 1) ++stats_.rejoinsCompleted;
-    if (!client.ownPlayerSeen) ++stats_.ownPlayerMissing;
     stats_.joinWaits.push_back(now - client.joinSentAt);
     stats_.joinTransfers.push_back(now - client.admittedAt);
     client.nextKey = now + Uniform(0.1, 1.0);
@@ -553,13 +593,19 @@ class LoadTest {
         break;
       case SERVER_NEW_PLAYER:
         if (client.phase != Phase::Joining || !hasSlot || slot != client.slot) break;
-        client.ownPlayerSeen = true;
         if (length < 3 + kPlayerRecordSize || RecordName(data + 3) != client.name) {
           ++stats_.ownNameMismatches;
         }
+        Joined(client, now, "own SERVER_NEW_PLAYER");
         break;
       case SERVER_JOIN_DONE:
-        if (client.phase == Phase::Joining) Joined(client, now);
+        if (client.phase == Phase::Joining) Joined(client, now, "SERVER_JOIN_DONE alone");
+        break;
+      case SERVER_PLAYER_STATE:
+        // States go only to players in the game and name only occupied slots.
+        if (client.phase == Phase::Joining && hasSlot && slot == client.slot) {
+          Joined(client, now, "SERVER_PLAYER_STATE alone");
+        }
         break;
       case SERVER_QUEUE_POSITION:
         client.lastQueueNotice = now;
@@ -581,7 +627,17 @@ class LoadTest {
         if (client.phase == Phase::Joined && hasSlot && slot == client.slot) ++stats_.keyEchoes;
         break;
       case CHAT:
-        if (client.phase == Phase::Joined && hasSlot && slot == client.slot) ++stats_.chatEchoes;
+        if (client.phase == Phase::Joined && hasSlot && slot == client.slot) {
+          // Lines are numbered, so a second copy is told from a first.
+          const std::string text(reinterpret_cast<const char*>(data + 3), length - 3);
+          const int line = std::atoi(text.c_str() + text.rfind(' ') + 1);
+          if (line > client.chatLinesEchoed) {
+            client.chatLinesEchoed = line;
+            ++stats_.chatEchoes;
+          } else {
+            ++stats_.chatDuplicates;
+          }
+        }
         break;
       default:
         break;
@@ -602,6 +658,8 @@ class LoadTest {
   double runSeconds_ = 0;
   long long cpuStart_ = 0;
   long long cpuEnd_ = 0;
+  uint64_t clientDrops_ = 0;
+  uint64_t serverDrops_ = 0;
 };
 
 struct FileCheck {
@@ -667,7 +725,7 @@ void PrintTraffic(const char* title, const std::array<uint64_t, 256>& counts) {
   std::printf("%s: %llu datagrams\n", title, static_cast<unsigned long long>(total));
   for (int type = 0; type < 256; ++type) {
     if (counts[static_cast<size_t>(type)] == 0) continue;
-    const TMessageSpec* spec = FindMessage(static_cast<uint8_t>(type));
+    const auto* spec = FindMessage(static_cast<uint8_t>(type));
     std::printf("  %-24s %10llu\n", spec != nullptr ? spec->name : "unknown",
                 static_cast<unsigned long long>(counts[static_cast<size_t>(type)]));
   }
@@ -708,22 +766,30 @@ int main(int argc, char** argv) {
     const Stats& stats = test.Counts();
     const ServerWatch& watch = test.Watch();
     int queued = 0, joining = 0, joined = 0, silentQueued = 0;
+    std::vector<const Client*> stuck;
     for (const Client& client : test.Clients()) {
       if (client.phase == Phase::Queued) {
         ++queued;
         if (client.lastQueueNotice < test.RunSeconds() - 3.0) ++silentQueued;
       }
-      if (client.phase == Phase::Joining) ++joining;
+      if (client.phase == Phase::Joining) {
+        // A join takes two ticks; one begun well before the end should be done.
+        if (client.admittedAt < test.RunSeconds() - kJoinGrace) {
+          stuck.push_back(&client);
+        } else {
+          ++joining;
+        }
+      }
       if (client.phase == Phase::Joined) ++joined;
     }
-    // A join the server began (SERVER_JOIN_ACCEPT) and still had time to finish.
+    // Joins the server began (SERVER_JOIN_ACCEPT) early enough to finish.
     const int judged = stats.admitted - joining;
     const double share = judged > 0 ? static_cast<double>(stats.completed) / judged : 0.0;
 
     std::printf("\nrun: %.1f s of play, then every joined player left\n", test.RunSeconds());
     std::printf(
         "joins: %d first attempts + %d rejoins sent CLIENT_JOIN; %d admitted "
-        "(SERVER_JOIN_ACCEPT); %d completed (SERVER_JOIN_DONE), %d of them rejoins\n",
+        "(SERVER_JOIN_ACCEPT); %d completed (in the game), %d of them rejoins\n",
         stats.joinAttempts, stats.rejoinAttempts, stats.admitted, stats.completed,
         stats.rejoinsCompleted);
     std::printf("  completed / admitted-and-finishable: %d / %d = %.1f %%\n", stats.completed,
@@ -734,31 +800,44 @@ int main(int argc, char** argv) {
         "a time)\n",
         stats.completed, attempts, 100.0 * stats.completed / std::max(1, attempts));
     std::printf(
-        "  at the end: %d still waiting in the join queue (%d without a queue notice in "
-        "the last 3 s), %d mid-join, %d finished joining during the final drain (not departed)\n",
-        queued, silentQueued, joining, joined);
-    std::printf("  wait from CLIENT_JOIN to SERVER_JOIN_DONE: %s\n",
+        "  at the end: %d still waiting in the join queue (%d without a queue notice in the last "
+        "3 s), %d mid-join, %d stuck mid-join (admitted over %.0f s before the end), %d finished "
+        "joining during the final drain (not departed)\n",
+        queued, silentQueued, joining, static_cast<int>(stuck.size()), kJoinGrace, joined);
+    for (size_t i = 0; i < stuck.size() && i < 10; ++i) {
+      std::printf("    stuck: %s slot %u, admitted at %.1f s, join %d of this client\n",
+                  stuck[i]->name.c_str(), stuck[i]->slot, stuck[i]->admittedAt,
+                  stuck[i]->joinsSent);
+    }
+    for (const auto& [evidence, count] : stats.joinedBy) {
+      std::printf("  joins seen finished through %s: %d\n", evidence.c_str(), count);
+    }
+    std::printf("  wait from CLIENT_JOIN to in the game: %s\n",
                 Percentiles(stats.joinWaits).c_str());
-    std::printf("  transfer from SERVER_JOIN_ACCEPT to SERVER_JOIN_DONE: %s\n",
+    std::printf("  transfer from SERVER_JOIN_ACCEPT to in the game: %s\n",
                 Percentiles(stats.joinTransfers).c_str());
-    std::printf("  own SERVER_NEW_PLAYER missing: %d, with a wrong name: %d\n",
-                stats.ownPlayerMissing, stats.ownNameMismatches);
+    std::printf("  own SERVER_NEW_PLAYER with a wrong name: %d\n", stats.ownNameMismatches);
     for (const auto& [text, count] : stats.denials) {
       std::printf("  refused %d x %s\n", count, text.c_str());
     }
     std::printf(
-        "play: %llu key changes sent, %llu echoed back to their sender; %llu chat lines "
-        "sent, %llu echoed back; %d departures\n",
+        "play: %llu key changes sent, %llu relays of them came back to their sender; %llu chat "
+        "lines sent, %llu came back (%llu second copies); %d departures\n",
         static_cast<unsigned long long>(stats.keysSent),
         static_cast<unsigned long long>(stats.keyEchoes),
         static_cast<unsigned long long>(stats.chatsSent),
-        static_cast<unsigned long long>(stats.chatEchoes), stats.leaves);
+        static_cast<unsigned long long>(stats.chatEchoes),
+        static_cast<unsigned long long>(stats.chatDuplicates), stats.leaves);
     PrintTraffic("messages sent by the clients", stats.sent);
     PrintTraffic("messages received by the clients", stats.received);
     if (stats.foreignSource > 0) {
       std::printf("  %llu datagrams from other sources ignored\n",
                   static_cast<unsigned long long>(stats.foreignSource));
     }
+    std::printf(
+        "datagrams dropped by full receive buffers: %llu at the clients, %llu at the server\n",
+        static_cast<unsigned long long>(test.ClientDrops()),
+        static_cast<unsigned long long>(test.ServerDrops()));
     std::printf("server memory (VmRSS): start %ld KiB, peak %ld KiB, end %ld KiB\n", watch.rssStart,
                 watch.rssPeak, watch.rssEnd);
     std::printf("  samples every 10 s:");
@@ -781,6 +860,18 @@ int main(int argc, char** argv) {
                 files.intact);
     for (const std::string& fault : files.faults) std::printf("  NOT INTACT %s\n", fault.c_str());
 
+    const std::vector<std::string> chat = LogLines(workspace.Dir() / "Chatlog.txt");
+    const auto lines = [&](const char* text) {
+      return std::count_if(chat.begin(), chat.end(), [&](const std::string& line) {
+        return line.find(text) != std::string::npos;
+      });
+    };
+    std::printf(
+        "server Chatlog.txt: %zu lines; \" connected.\" %zd, \" disconnected.\" %zd, \"timed out "
+        "on "
+        "connect\" %zd, \"timed out\" in the game %zd\n",
+        chat.size(), lines(" connected."), lines(" disconnected."), lines("timed out on connect"),
+        lines(" timed out") - lines("timed out on connect"));
     const std::vector<std::string> errors = LogLines(workspace.Dir() / "error.log");
     std::printf("server error.log: %zu lines\n", errors.size());
     for (size_t i = 0; i < errors.size() && i < 10; ++i) std::printf("  %s\n", errors[i].c_str());
@@ -796,6 +887,7 @@ int main(int argc, char** argv) {
     }
     if (files.intact != files.checked || files.checked == 0) ok = false;
     if (share < kRequiredJoinShare) ok = false;
+    if (stats.completed == 0) ok = false;
     if (!ok) {
       workspace.Keep();
       std::printf("kept the server's folder for a look: %s\n", workspace.Dir().c_str());

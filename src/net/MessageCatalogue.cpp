@@ -7,7 +7,7 @@ namespace {
 using D = TMessageDirection;
 using B = TMessageBody;
 
-constexpr TMessageSpec kCatalogue[] = {
+constexpr TMessageLayout kCatalogue[] = {
     {KEY_UP, "KEY_UP", D::Both, 4, B::None},
     {KEY_DOWN, "KEY_DOWN", D::Both, 4, B::None},
     {CLIENT_JOIN, "CLIENT_JOIN", D::ClientToServer, 1, B::None},
@@ -43,26 +43,28 @@ constexpr TMessageSpec kCatalogue[] = {
 };
 
 // Index by type byte, built once at compile time.
-constexpr std::array<const TMessageSpec*, 256> BuildIndex() {
-  std::array<const TMessageSpec*, 256> index{};
-  for (const TMessageSpec& spec : kCatalogue) index[spec.type] = &spec;
+constexpr std::array<const TMessageLayout*, 256> BuildIndex() {
+  std::array<const TMessageLayout*, 256> index{};
+  for (const TMessageLayout& layout : kCatalogue) index[layout.type] = &layout;
   return index;
 }
 constexpr auto kIndex = BuildIndex();
 
 }  // namespace
 
-const TMessageSpec* FindMessage(uint8_t type) { return kIndex[type]; }
+const TMessageLayout* FindMessage(uint8_t type) {
+  return kIndex[type];
+}
 
 bool IsCompleteMessage(const uint8_t* data, size_t length, TRecordSizeLookup recordSizeOf) {
   if (length < 1) return false;
-  const TMessageSpec* spec = FindMessage(data[0]);
-  if (spec == nullptr || length < spec->headerLength) return false;
-  if (spec->body != TMessageBody::Record) return true;
+  const TMessageLayout* layout = FindMessage(data[0]);
+  if (layout == nullptr || length < layout->headerLength) return false;
+  if (layout->body != TMessageBody::Record) return true;
   // A record starts with its class code; the class fixes its size.
-  if (length < size_t{spec->headerLength} + 2u) return false;
+  if (length < size_t{layout->headerLength} + 2u) return false;
   const uint16_t classCode =
-      static_cast<uint16_t>(data[spec->headerLength] | (data[spec->headerLength + 1] << 8));
+      static_cast<uint16_t>(data[layout->headerLength] | (data[layout->headerLength + 1] << 8));
   const uint32_t recordSize = recordSizeOf != nullptr ? recordSizeOf(classCode) : 0;
-  return recordSize != 0 && length >= size_t{spec->headerLength} + recordSize;
+  return recordSize != 0 && length >= size_t{layout->headerLength} + recordSize;
 }

@@ -89,7 +89,7 @@ enum class TMessageBody : uint8_t {
 
 enum class TMessageDirection : uint8_t { ClientToServer, ServerToClient, Both, ToServer, Any };
 
-struct TMessageSpec {
+struct TMessageLayout {
   uint8_t type;
   const char* name;
   TMessageDirection direction;
@@ -98,7 +98,7 @@ struct TMessageSpec {
 };
 
 // Null for a type the catalogue does not know.
-const TMessageSpec* FindMessage(uint8_t type);
+const TMessageLayout* FindMessage(uint8_t type);
 
 // The record size of a class code, 0 for an unknown code; the world supplies it.
 using TRecordSizeLookup = uint32_t (*)(uint16_t classCode);

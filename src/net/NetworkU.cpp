@@ -6,7 +6,10 @@
 
 TNetwork::TNetwork(bool isServer, int32_t localPort, int32_t maxUp, int32_t maxDown,
                    std::unique_ptr<platform::UdpEndpoint> udp)
-    : MaxUp(maxUp), MaxDown(maxDown), IsServer(isServer), LocalPort(localPort),
+    : MaxUp(maxUp),
+      MaxDown(maxDown),
+      IsServer(isServer),
+      LocalPort(localPort),
       udp_(std::move(udp)) {
   std::string error;
   if (localPort < 0 || localPort > 65535) {
@@ -113,8 +116,8 @@ uint32_t TNetwork::SendBare(TMessageType type) {
 }
 
 size_t TNetwork::RecordOffset(TMessageType type) {
-  const TMessageSpec* spec = FindMessage(type);
-  return spec != nullptr ? spec->headerLength : 1;
+  const TMessageLayout* layout = FindMessage(type);
+  return layout != nullptr ? layout->headerLength : 1;
 }
 
 uint32_t TNetwork::SendServerObject(size_t recordEnd) {
@@ -150,7 +153,9 @@ uint32_t TNetwork::SendServerPlayerState(uint16_t slot, uint32_t dayTime, size_t
   return Finish(std::min(recordEnd, kBufferSize));
 }
 
-void TNetwork::SendBuffer(size_t length) { udp_->Send(Buffer.data(), std::min(length, kBufferSize)); }
+void TNetwork::SendBuffer(size_t length) {
+  udp_->Send(Buffer.data(), std::min(length, kBufferSize));
+}
 
 void TNetwork::RollCounters() {
   TotalSent += SentThisSecond;

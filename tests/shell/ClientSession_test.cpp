@@ -353,11 +353,11 @@ TEST_F(ClientSessionTest, AnyTypeAndLengthKeepsTheSlotsAndTheMapWhole) {
       for (auto& b : bytes) b = static_cast<uint8_t>(random());
       if (!bytes.empty()) bytes[0] = static_cast<uint8_t>(type);
       // Now and then a record that starts right, with wild fields after it.
-      const auto* spec = FindMessage(static_cast<uint8_t>(type));
-      if (spec != nullptr && spec->body == TMessageBody::Record && random() % 2 == 0 &&
-          bytes.size() >= spec->headerLength + 2u) {
-        bytes[spec->headerLength] = static_cast<uint8_t>(1 + random() % 13);
-        bytes[spec->headerLength + 1] = 0;
+      const auto* layout = FindMessage(static_cast<uint8_t>(type));
+      if (layout != nullptr && layout->body == TMessageBody::Record && random() % 2 == 0 &&
+          bytes.size() >= layout->headerLength + 2u) {
+        bytes[layout->headerLength] = static_cast<uint8_t>(1 + random() % 13);
+        bytes[layout->headerLength + 1] = 0;
       }
       if (bytes.size() > 2 && random() % 2 == 0) {
         bytes[1] = static_cast<uint8_t>(random() % 3);
