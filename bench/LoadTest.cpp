@@ -725,8 +725,8 @@ void PrintTraffic(const char* title, const std::array<uint64_t, 256>& counts) {
   std::printf("%s: %llu datagrams\n", title, static_cast<unsigned long long>(total));
   for (int type = 0; type < 256; ++type) {
     if (counts[static_cast<size_t>(type)] == 0) continue;
-    const auto* spec = FindMessage(static_cast<uint8_t>(type));
-    std::printf("  %-24s %10llu\n", spec != nullptr ? spec->name : "unknown",
+    const auto* layout = FindMessage(static_cast<uint8_t>(type));
+    std::printf("  %-24s %10llu\n", layout != nullptr ? layout->name : "unknown",
                 static_cast<unsigned long long>(counts[static_cast<size_t>(type)]));
   }
 }
