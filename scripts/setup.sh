@@ -5,7 +5,7 @@ set -euo pipefail
 
 PACKAGES=(
   build-essential cmake pkg-config
-  zlib1g-dev libsdl2-dev libsdl2-image-dev libgl-dev libargon2-dev
+  zlib1g-dev libsdl2-dev libsdl2-image-dev libgl-dev libgl1-mesa-dri libargon2-dev
   qt6-base-dev qt6-base-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth xdotool x11-utils
