@@ -9,7 +9,10 @@
 
 #include "content/ContentErrors.h"
 #include "content/ContentFilesU.h"
+#include "content/LayersAheadU.h"
 #include "content/MapDescriptionU.h"
+#include "content/TileRowsU.h"
+#include "world/ObjectRecycler.h"
 #include "world/ObjectU.h"
 
 namespace fs = std::filesystem;
@@ -62,10 +65,28 @@ void TMapFiles::LoadMap(const fs::path& folder, std::string_view name, bool load
   map_.ObjectMapName = description.ObjectMapFile;
 
   ResizeKeepingPlayers(size.Width, size.Height);
-  LoadGroundLayer(MapFilePath(folder, description.MapFile, ".map"));
-  LoadRoofLayer(MapFilePath(folder, description.RoofMapFile, ".rof"));
-  if (loadObjects) {
-    LoadObjectLayer(MapFilePath(folder, description.ObjectMapFile, ".obj"), assignIDs);
+  const fs::path groundPath = MapFilePath(folder, description.MapFile, ".map");
+  const fs::path roofPath = MapFilePath(folder, description.RoofMapFile, ".rof");
+  const fs::path objectPath = MapFilePath(folder, description.ObjectMapFile, ".obj");
+  // The roof and object layers unpack on a helper thread while the ground
+  // unpacks here.
+  const bool roofAhead = FileExists(roofPath) &&
+                         CanUnpackTilesInPlace<TRoofTile>(size.Width, size.Height) &&
+                         map_.Roofs.Width() == size.Width && map_.Roofs.Height() == size.Height;
+  const bool objectsAhead = loadObjects && FileExists(objectPath);
+  TLayersAhead ahead(roofAhead ? roofPath : fs::path(), size.Width, size.Height,
+                     objectsAhead ? objectPath : fs::path());
+
+  LoadGroundLayer(groundPath);
+  if (ahead.HasRoof()) {
+    TakeRoofLayer(roofPath, ahead);
+  } else {
+    LoadRoofLayer(roofPath);
+  }
+  if (ahead.HasObjects()) {
+    LoadObjectRecords(objectPath, *ahead.TakeObjects(), assignIDs);
+  } else if (loadObjects) {
+    LoadObjectLayer(objectPath, assignIDs);
   } else {
     ClearObjectLayer();
   }
@@ -101,11 +122,11 @@ void TMapFiles::ResizeKeepingPlayers(int32_t width, int32_t height) {
 }
 
 void TMapFiles::ClearObjectLayer() {
-  ClearCells();
+  ClearCells(nullptr);
   map_.ObjectsReady = true;
 }
 
-void TMapFiles::ClearCells() {
+void TMapFiles::ClearCells(TObjektRecycler* recycler) {
   map_.ObjectsReady = false;
   meter_.BeginPhase(TProgressPhase::ClearObjects);
   const int32_t width = map_.Width();
@@ -118,9 +139,18 @@ void TMapFiles::ClearCells() {
       if (head == nullptr) continue;
       doomed.clear();
       for (TObjekt* o = head; o != nullptr; o = o->NextInCell) {
-        if (dynamic_cast<TPlayer*>(o) == nullptr) doomed.push_back(o);
+        // The class code settles it for every other object without a cast.
+        if (o->ClassCode != kPlayerCode || dynamic_cast<TPlayer*>(o) == nullptr) {
+          doomed.push_back(o);
+        }
       }
-      for (TObjekt* o : doomed) map_.DestroyObject(*o);
+      for (TObjekt* o : doomed) {
+        if (recycler != nullptr) {
+          recycler->Keep(map_.Retire(*o));
+        } else {
+          map_.DestroyObject(*o);
+        }
+      }
     }
   }
 }

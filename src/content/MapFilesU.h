@@ -9,9 +9,13 @@
 #include <string>
 #include <string_view>
 
+#include "content/LayerContentU.h"
 #include "content/ProgressScreenU.h"
 #include "platform/Clock.h"
 #include "world/WorldU.h"
+
+class TLayersAhead;
+class TObjektRecycler;
 
 // What the texture preload needs from the renderer's texture manager.
 class TTexturePreload {
@@ -97,7 +101,19 @@ class TMapFiles {
   template <typename Tile>
   void LoadTileLayer(const std::filesystem::path& path, TProgressPhase phase,
                      TTileGrid<Tile>& tiles, const char* what);
-  void ClearCells();
+  // The quick way for a layer whose records are the tiles' own bytes and
+  // that fits in memory: unpacks straight into new tile storage and swaps it
+  // in. False, with nothing done, when the layer must go the general way.
+  template <typename Tile>
+  bool UnpackTilesInPlace(const std::filesystem::path& path, TProgressPhase phase,
+                          TTileGrid<Tile>& tiles, const char* what);
+  // The roof layer as the helper of `ahead` unpacks it.
+  void TakeRoofLayer(const std::filesystem::path& path, TLayersAhead& ahead);
+  // Replaces the objects of the cells by those of an unpacked layer.
+  void LoadObjectRecords(const std::filesystem::path& path, TLayerContent& content, bool assignIDs);
+  // Destroys every object of the cells but the players; with a recycler,
+  // their storage is kept for the objects loaded next.
+  void ClearCells(TObjektRecycler* recycler);
   // Brings the map to the new size; players in dropped cells are moved to
   // the nearest cell that stays instead of being destroyed with the cells.
   void ResizeKeepingPlayers(int32_t width, int32_t height);

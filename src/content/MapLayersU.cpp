@@ -9,7 +9,10 @@
 #include "content/ContentErrors.h"
 #include "content/ContentFilesU.h"
 #include "content/LayerContentU.h"
+#include "content/LayersAheadU.h"
 #include "content/MapFilesU.h"
+#include "content/TileRowsU.h"
+#include "world/ObjectRecycler.h"
 #include "world/ObjectU.h"
 
 namespace fs = std::filesystem;
@@ -69,18 +72,54 @@ void TMapFiles::SaveTileLayer(const fs::path& path, TProgressPhase phase,
   replacement.Commit();
 }
 
+void ThrowShortTileLayer(const char* what, const fs::path& path, uint64_t tiles, uint64_t total) {
+  throw EContentFileError(std::string(what) + " '" + path.string() + "' holds " +
+                          std::to_string(tiles) + " of " + std::to_string(total) + " tiles");
+}
+
+template <typename Tile>
+bool TMapFiles::UnpackTilesInPlace(const fs::path& path, TProgressPhase phase,
+                                   TTileGrid<Tile>& tiles, const char* what) {
+  const int32_t width = map_.Width();
+  const int32_t height = map_.Height();
+  if (!CanUnpackTilesInPlace<Tile>(width, height) || tiles.Width() != width ||
+      tiles.Height() != height) {
+    return false;
+  }
+  const uint64_t total = CellCount(map_);
+  meter_.BeginPhase(phase);
+  // The rows go into tiles of their own, which take the grid's place only
+  // once the whole container has been read without fault.
+  tiles.ReplaceAll(UnpackTileRows<Tile>(path, width, height, what, [&](int32_t rows) {
+    if (rows < height) meter_.Step(uint64_t(width) * uint64_t(rows), total);
+  }));
+  return true;
+}
+
+void TMapFiles::TakeRoofLayer(const fs::path& path, TLayersAhead& ahead) {
+  const int32_t width = map_.Width();
+  const int32_t height = map_.Height();
+  const uint64_t total = CellCount(map_);
+  meter_.BeginPhase(TProgressPhase::LoadRoof);
+  // Each row is taken once the helper has it.
+  for (int32_t y = 0; y < height; ++y) {
+    meter_.Step(uint64_t(width) * uint64_t(y), total);
+    ahead.WaitForRoofRow(y);
+  }
+  if (!map_.Roofs.ReplaceAll(ahead.TakeRoof())) LoadRoofLayer(path);
+}
+
 template <typename Tile>
 void TMapFiles::LoadTileLayer(const fs::path& path, TProgressPhase phase, TTileGrid<Tile>& tiles,
                               const char* what) {
   if (!FileExists(path)) return;
+  if (UnpackTilesInPlace(path, phase, tiles, what)) return;
   TLayerContent content(path);
   const int32_t width = map_.Width();
   const uint64_t total = CellCount(map_);
   // Checked before the first tile changes: a short layer fails as a whole.
   if (content.Size() < total * Tile::kBytes) {
-    throw EContentFileError(std::string(what) + " '" + path.string() + "' holds " +
-                            std::to_string(content.Size() / Tile::kBytes) + " of " +
-                            std::to_string(total) + " tiles");
+    ThrowShortTileLayer(what, path, content.Size() / Tile::kBytes, total);
   }
   meter_.BeginPhase(phase);
   for (int32_t y = 0; y < map_.Height(); ++y) {
@@ -142,8 +181,14 @@ void TMapFiles::LoadObjectLayer(const fs::path& path, bool assignIDs) {
   // Unpacked before the cells are cleared: a damaged container must not cost
   // the map its objects.
   TLayerContent content(path);
+  LoadObjectRecords(path, content, assignIDs);
+}
 
-  ClearCells();
+void TMapFiles::LoadObjectRecords(const fs::path& path, TLayerContent& content, bool assignIDs) {
+  // Reloading a map makes the objects just cleared over again: they are
+  // built in the storage of those, and what is left over is freed at the end.
+  TObjektRecycler recycler;
+  ClearCells(&recycler);
   report_ = {};
   meter_.BeginPhase(TProgressPhase::LoadObjects);
   const uint64_t size = content.Size();
@@ -157,7 +202,7 @@ void TMapFiles::LoadObjectLayer(const fs::path& path, bool assignIDs) {
     const std::span<const uint8_t> code = content.Take(2);
     const uint16_t classCode = static_cast<uint16_t>(code[0] | (code[1] << 8));
     const TObjektClass* objectClass = ClassForCode(classCode);
-    std::unique_ptr<TObjekt> object = objectClass ? objectClass->Create() : nullptr;
+    std::unique_ptr<TObjekt> object = objectClass ? recycler.Make(*objectClass) : nullptr;
     if (!object || object->RecordSize < 2 || object->RecordSize > kRecordLimit) {
       report_.StoppedAtUnknownCode = true;
       report_.UnknownCode = classCode;

@@ -165,7 +165,7 @@ void DXGraphics::DrawLayer(size_t layer, const TVisibleRange& range, const TCame
       __builtin_prefetch(ahead + 128);
     }
     if (i + kItemsAhead < entries.size()) {
-      __builtin_prefetch(entries[i + kItemsAhead].Object->RenderItems.data());
+      __builtin_prefetch(&entries[i + kItemsAhead].Object->RenderItems.front());
     }
     const TLayerEntry& entry = entries[i];
     DrawObject(*entry.Object, entry.CellX, entry.CellY, range, camera, fraction);

@@ -2,8 +2,11 @@
 // the [X][Y] arrays that hold them.
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 // One ground cell. Byte layout (also the ground layer file's record):
@@ -74,6 +77,13 @@ class TTileGrid {
     width_ = width;
     height_ = height;
   }
+  // Puts tiles, row by row, in place of the whole content when they are
+  // exactly Width x Height; false and nothing changed otherwise.
+  bool ReplaceAll(std::vector<Tile>&& tiles) {
+    if (tiles.size() != static_cast<size_t>(width_) * static_cast<size_t>(height_)) return false;
+    tiles_.swap(tiles);
+    return true;
+  }
   void Resize(int32_t width, int32_t height, const Tile& fill = Tile{}) {
     ResizeWith(width, height, [&fill] { return fill; });
   }
@@ -91,6 +101,30 @@ class TTileGrid {
   int32_t height_ = 0;
   std::vector<Tile> tiles_;
 };
+
+// True when a tile's bytes in memory are exactly its record (a little-endian
+// machine, fields at their record offsets, no padding), so a layer can be
+// unpacked straight into tile storage.
+template <typename Tile>
+constexpr bool TileMemoryIsRecord();
+
+template <>
+constexpr bool TileMemoryIsRecord<TMapTile>() {
+  return std::endian::native == std::endian::little && std::is_trivially_copyable_v<TMapTile> &&
+         sizeof(TMapTile) == TMapTile::kBytes && offsetof(TMapTile, Grip) == 0 &&
+         offsetof(TMapTile, Surface1) == 1 && offsetof(TMapTile, Surface2) == 2 &&
+         offsetof(TMapTile, Surface3) == 3 && offsetof(TMapTile, SurfaceFlag) == 4 &&
+         offsetof(TMapTile, Reserved5) == 5 && offsetof(TMapTile, Texture) == 6 &&
+         offsetof(TMapTile, TileParam) == 8 && offsetof(TMapTile, Reserved10) == 10 &&
+         offsetof(TMapTile, Light) == 12;
+}
+
+template <>
+constexpr bool TileMemoryIsRecord<TRoofTile>() {
+  return std::endian::native == std::endian::little && std::is_trivially_copyable_v<TRoofTile> &&
+         sizeof(TRoofTile) == TRoofTile::kBytes && offsetof(TRoofTile, RoofPresent) == 0 &&
+         offsetof(TRoofTile, Reserved1) == 1 && offsetof(TRoofTile, RoofTexture) == 2;
+}
 
 using TMapTileArray = TTileGrid<TMapTile>;
 using TRoofTileArray = TTileGrid<TRoofTile>;

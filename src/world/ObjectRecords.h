@@ -7,6 +7,7 @@
 // and leaves the position, the buffer and the destination untouched.
 #pragma once
 
+#include <bit>
 #include <cstdint>
 #include <span>
 
@@ -19,23 +20,122 @@ constexpr bool RecordFits(size_t bufferSize, int32_t position, int64_t count) {
          static_cast<uint64_t>(count) <= bufferSize - static_cast<uint64_t>(position);
 }
 
-bool WriteByte(TWriteBuffer buffer, int32_t& position, uint8_t value);
-bool WriteWord(TWriteBuffer buffer, int32_t& position, uint16_t value);
-bool WriteWord(TWriteBuffer buffer, int32_t& position, int16_t value);
-bool WriteLong(TWriteBuffer buffer, int32_t& position, uint32_t value);
-bool WriteLong(TWriteBuffer buffer, int32_t& position, int32_t value);
-bool WriteSingle(TWriteBuffer buffer, int32_t& position, float value);
-bool WriteBool(TWriteBuffer buffer, int32_t& position, bool value);
-bool WriteChars(TWriteBuffer buffer, int32_t& position, std::span<const char> chars);
-bool WriteChars(TWriteBuffer buffer, int32_t& position, std::span<const uint8_t> chars);
+namespace record_detail {
 
-bool ReadByte(TReadBuffer buffer, int32_t& position, uint8_t& value);
-bool ReadWord(TReadBuffer buffer, int32_t& position, uint16_t& value);
-bool ReadWord(TReadBuffer buffer, int32_t& position, int16_t& value);
-bool ReadLong(TReadBuffer buffer, int32_t& position, uint32_t& value);
-bool ReadLong(TReadBuffer buffer, int32_t& position, int32_t& value);
-bool ReadSingle(TReadBuffer buffer, int32_t& position, float& value);
+// Inline: a map of 100,000 objects reads and writes some two million fields.
+inline bool PutLittleEndian(TWriteBuffer buffer, int32_t& position, uint32_t value, int bytes) {
+  if (!RecordFits(buffer.size(), position, bytes)) return false;
+  for (int i = 0; i < bytes; ++i) {
+    buffer[static_cast<size_t>(position) + i] = static_cast<uint8_t>(value >> (8 * i));
+  }
+  position += bytes;
+  return true;
+}
+
+inline bool GetLittleEndian(TReadBuffer buffer, int32_t& position, uint32_t& value, int bytes) {
+  if (!RecordFits(buffer.size(), position, bytes)) return false;
+  uint32_t result = 0;
+  for (int i = 0; i < bytes; ++i) {
+    result |= uint32_t{buffer[static_cast<size_t>(position) + i]} << (8 * i);
+  }
+  value = result;
+  position += bytes;
+  return true;
+}
+
+template <typename Byte>
+bool PutChars(TWriteBuffer buffer, int32_t& position, std::span<const Byte> chars) {
+  if (!RecordFits(buffer.size(), position, static_cast<int64_t>(chars.size()))) return false;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    buffer[static_cast<size_t>(position) + i] = static_cast<uint8_t>(chars[i]);
+  }
+  position += static_cast<int32_t>(chars.size());
+  return true;
+}
+
+template <typename Byte>
+bool GetChars(TReadBuffer buffer, int32_t& position, std::span<Byte> chars) {
+  if (!RecordFits(buffer.size(), position, static_cast<int64_t>(chars.size()))) return false;
+  for (size_t i = 0; i < chars.size(); ++i) {
+    chars[i] = static_cast<Byte>(buffer[static_cast<size_t>(position) + i]);
+  }
+  position += static_cast<int32_t>(chars.size());
+  return true;
+}
+
+}  // namespace record_detail
+
+inline bool WriteByte(TWriteBuffer buffer, int32_t& position, uint8_t value) {
+  return record_detail::PutLittleEndian(buffer, position, value, 1);
+}
+inline bool WriteWord(TWriteBuffer buffer, int32_t& position, uint16_t value) {
+  return record_detail::PutLittleEndian(buffer, position, value, 2);
+}
+inline bool WriteWord(TWriteBuffer buffer, int32_t& position, int16_t value) {
+  return record_detail::PutLittleEndian(buffer, position, static_cast<uint16_t>(value), 2);
+}
+inline bool WriteLong(TWriteBuffer buffer, int32_t& position, uint32_t value) {
+  return record_detail::PutLittleEndian(buffer, position, value, 4);
+}
+inline bool WriteLong(TWriteBuffer buffer, int32_t& position, int32_t value) {
+  return record_detail::PutLittleEndian(buffer, position, static_cast<uint32_t>(value), 4);
+}
+inline bool WriteSingle(TWriteBuffer buffer, int32_t& position, float value) {
+  return record_detail::PutLittleEndian(buffer, position, std::bit_cast<uint32_t>(value), 4);
+}
+inline bool WriteBool(TWriteBuffer buffer, int32_t& position, bool value) {
+  return record_detail::PutLittleEndian(buffer, position, value ? 255u : 0u, 1);
+}
+inline bool WriteChars(TWriteBuffer buffer, int32_t& position, std::span<const char> chars) {
+  return record_detail::PutChars(buffer, position, chars);
+}
+inline bool WriteChars(TWriteBuffer buffer, int32_t& position, std::span<const uint8_t> chars) {
+  return record_detail::PutChars(buffer, position, chars);
+}
+
+inline bool ReadByte(TReadBuffer buffer, int32_t& position, uint8_t& value) {
+  uint32_t raw = 0;
+  if (!record_detail::GetLittleEndian(buffer, position, raw, 1)) return false;
+  value = static_cast<uint8_t>(raw);
+  return true;
+}
+inline bool ReadWord(TReadBuffer buffer, int32_t& position, uint16_t& value) {
+  uint32_t raw = 0;
+  if (!record_detail::GetLittleEndian(buffer, position, raw, 2)) return false;
+  value = static_cast<uint16_t>(raw);
+  return true;
+}
+inline bool ReadWord(TReadBuffer buffer, int32_t& position, int16_t& value) {
+  uint32_t raw = 0;
+  if (!record_detail::GetLittleEndian(buffer, position, raw, 2)) return false;
+  value = static_cast<int16_t>(static_cast<uint16_t>(raw));
+  return true;
+}
+inline bool ReadLong(TReadBuffer buffer, int32_t& position, uint32_t& value) {
+  return record_detail::GetLittleEndian(buffer, position, value, 4);
+}
+inline bool ReadLong(TReadBuffer buffer, int32_t& position, int32_t& value) {
+  uint32_t raw = 0;
+  if (!record_detail::GetLittleEndian(buffer, position, raw, 4)) return false;
+  value = static_cast<int32_t>(raw);
+  return true;
+}
+inline bool ReadSingle(TReadBuffer buffer, int32_t& position, float& value) {
+  uint32_t raw = 0;
+  if (!record_detail::GetLittleEndian(buffer, position, raw, 4)) return false;
+  value = std::bit_cast<float>(raw);
+  return true;
+}
 // True only for the byte 255; any other byte, 1 included, reads as false.
-bool ReadBool(TReadBuffer buffer, int32_t& position, bool& value);
-bool ReadChars(TReadBuffer buffer, int32_t& position, std::span<char> chars);
-bool ReadChars(TReadBuffer buffer, int32_t& position, std::span<uint8_t> chars);
+inline bool ReadBool(TReadBuffer buffer, int32_t& position, bool& value) {
+  uint32_t raw = 0;
+  if (!record_detail::GetLittleEndian(buffer, position, raw, 1)) return false;
+  value = raw == 255;
+  return true;
+}
+inline bool ReadChars(TReadBuffer buffer, int32_t& position, std::span<char> chars) {
+  return record_detail::GetChars(buffer, position, chars);
+}
+inline bool ReadChars(TReadBuffer buffer, int32_t& position, std::span<uint8_t> chars) {
+  return record_detail::GetChars(buffer, position, chars);
+}

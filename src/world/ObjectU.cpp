@@ -2,6 +2,8 @@
 #include "world/ObjectU.h"
 
 #include <array>
+#include <new>
+#include <typeinfo>
 
 namespace {
 
@@ -10,20 +12,33 @@ std::unique_ptr<TObjekt> Make() {
   return std::make_unique<T>();
 }
 
+template <typename T>
+TObjekt* MakeAt(void* storage) {
+  return new (storage) T();
+}
+
+// The entry of class T: a plain `new T` allocates exactly Bytes with the
+// default alignment, so storage of a destroyed T can hold a new one.
+template <typename T>
+constexpr TObjektClass Entry(uint16_t code, std::string_view name) {
+  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+  return {code, name, &Make<T>, &typeid(T), sizeof(T), &MakeAt<T>};
+}
+
 constexpr std::array<TObjektClass, 13> kClasses = {{
-    {kPlayerCode, "TPlayer", &Make<TPlayer>},
-    {kItemCode, "TItem", &Make<TItem>},
-    {kInventoryCode, "TInventory", &Make<TInventory>},
-    {kWeaponCode, "TWeapon", &Make<TWeapon>},
-    {kBulletCode, "TBullet", &Make<TBullet>},
-    {kParticleSourceCode, "TParticleSource", &Make<TParticleSource>},
-    {kParticleCode, "TParticle", &Make<TParticle>},
-    {kLightParticleCode, "TLightParticle", &Make<TLightParticle>},
-    {kControllableCode, "TControllable", &Make<TControllable>},
-    {kBaseCarCode, "TBaseCar", &Make<TBaseCar>},
-    {kInterfaceObjektCode, "TInterfaceObjekt", &Make<TInterfaceObjekt>},
-    {kButtonCode, "TButton", &Make<TButton>},
-    {kStatusBarCode, "TStatusBar", &Make<TStatusBar>},
+    Entry<TPlayer>(kPlayerCode, "TPlayer"),
+    Entry<TItem>(kItemCode, "TItem"),
+    Entry<TInventory>(kInventoryCode, "TInventory"),
+    Entry<TWeapon>(kWeaponCode, "TWeapon"),
+    Entry<TBullet>(kBulletCode, "TBullet"),
+    Entry<TParticleSource>(kParticleSourceCode, "TParticleSource"),
+    Entry<TParticle>(kParticleCode, "TParticle"),
+    Entry<TLightParticle>(kLightParticleCode, "TLightParticle"),
+    Entry<TControllable>(kControllableCode, "TControllable"),
+    Entry<TBaseCar>(kBaseCarCode, "TBaseCar"),
+    Entry<TInterfaceObjekt>(kInterfaceObjektCode, "TInterfaceObjekt"),
+    Entry<TButton>(kButtonCode, "TButton"),
+    Entry<TStatusBar>(kStatusBarCode, "TStatusBar"),
 }};
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <typeinfo>
 #include <vector>
 
 #include "world/MapTiles.h"
@@ -50,6 +51,59 @@ struct TRenderItem {
   uint8_t DestBlend = 0;
   uint8_t Kind = kRenderSprite;
   std::string Text;
+};
+
+// The render items of one object. Nearly every object has exactly one, its
+// own picture, so the first lives inside the object and only widgets with
+// several items allocate: making and freeing the 100,000 objects of a large
+// map then costs one allocation each instead of two.
+class TRenderItemList {
+ public:
+  template <typename List, typename Item>
+  class TIterator {
+   public:
+    TIterator(List* list, size_t index) : list_(list), index_(index) {}
+    Item& operator*() const { return (*list_)[index_]; }
+    Item* operator->() const { return &(*list_)[index_]; }
+    TIterator& operator++() {
+      ++index_;
+      return *this;
+    }
+    bool operator==(const TIterator& other) const = default;
+
+   private:
+    List* list_;
+    size_t index_;
+  };
+  using iterator = TIterator<TRenderItemList, TRenderItem>;
+  using const_iterator = TIterator<const TRenderItemList, const TRenderItem>;
+
+  size_t size() const { return hasFirst_ ? 1 + rest_.size() : 0; }
+  bool empty() const { return !hasFirst_; }
+  void push_back(TRenderItem item) {
+    if (hasFirst_) {
+      rest_.push_back(std::move(item));
+      return;
+    }
+    first_ = std::move(item);
+    hasFirst_ = true;
+  }
+  // The first item; a default item while the list is empty.
+  TRenderItem& front() { return first_; }
+  const TRenderItem& front() const { return first_; }
+  TRenderItem& operator[](size_t index) { return index == 0 ? first_ : rest_[index - 1]; }
+  const TRenderItem& operator[](size_t index) const {
+    return index == 0 ? first_ : rest_[index - 1];
+  }
+  iterator begin() { return {this, 0}; }
+  iterator end() { return {this, size()}; }
+  const_iterator begin() const { return {this, 0}; }
+  const_iterator end() const { return {this, size()}; }
+
+ private:
+  TRenderItem first_;
+  bool hasFirst_ = false;
+  std::vector<TRenderItem> rest_;
 };
 
 // Fills every field of a render item.
@@ -116,7 +170,7 @@ class TObjekt {
   bool Ages = false;
   bool Replicated = false;
   // The first item is the object's own picture (see UpdateRenderItem).
-  std::vector<TRenderItem> RenderItems;
+  TRenderItemList RenderItems;
 
   // --- Virtual operations; the root's do nothing ---
   virtual void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns);
@@ -272,6 +326,11 @@ struct TObjektClass {
   uint16_t Code;
   std::string_view Name;
   std::unique_ptr<TObjekt> (*Create)();
+  // The exact C++ type of the instances and their size, and a fresh instance
+  // made in storage of that size that ::operator new gave (TObjektRecycler).
+  const std::type_info* Type;
+  size_t Bytes;
+  TObjekt* (*CreateAt)(void* storage);
 };
 
 // The class of a code 1..13, or nullptr for any other code.

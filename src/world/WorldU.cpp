@@ -264,7 +264,11 @@ void TMap::ForgetID(TObjekt& object) {
 }
 
 void TMap::DestroyObject(TObjekt& object) {
-  if (object.world_ != this) return;
+  Retire(object).reset();
+}
+
+std::unique_ptr<TObjekt> TMap::Retire(TObjekt& object) {
+  if (object.world_ != this) return nullptr;
   RemovalList.Forget(object);
   RemoveMoving(object);
   RemoveAgeing(object);
@@ -272,7 +276,7 @@ void TMap::DestroyObject(TObjekt& object) {
   ForgetID(object);
   std::unique_ptr<TObjekt> owned = Unstore(object);
   LetGoIfFree(object);
-  owned.reset();
+  return owned;
 }
 
 void TMap::TakeOutOfWorld(TObjekt& object) {

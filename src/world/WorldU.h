@@ -128,6 +128,9 @@ class TMap {
   // Takes the object out of every list and the ID table (its ID goes back to
   // the pool) and frees it if the map owns it. Safe after Move's Destroyed.
   void DestroyObject(TObjekt& object);
+  // What DestroyObject does short of freeing: hands the object to the caller
+  // instead (nullptr when the map does not own it).
+  std::unique_ptr<TObjekt> Retire(TObjekt& object);
   // Frees every object and empties every list, array and the pool.
   void Destroy();
   // Frees every object in the world, keeping the tiles.
