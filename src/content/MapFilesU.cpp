@@ -133,10 +133,12 @@ void TMapFiles::ClearCells(TObjektRecycler* recycler) {
   const uint64_t total = uint64_t(width) * uint64_t(map_.Height());
   std::vector<TObjekt*> doomed;
   for (int32_t y = 0; y < map_.Height(); ++y) {
-    for (int32_t x = 0; x < width; ++x) {
-      meter_.Step(uint64_t(x) + uint64_t(width) * uint64_t(y), total);
+    // Empty cells need nothing done, so the progress is checked before each
+    // row and each cell with objects.
+    meter_.Step(uint64_t(width) * uint64_t(y), total);
+    for (int32_t x = map_.NextListedCell(0, y); x < width; x = map_.NextListedCell(x + 1, y)) {
+      if (x > 0) meter_.Step(uint64_t(x) + uint64_t(width) * uint64_t(y), total);
       TObjekt* head = map_.CellHead(x, y);
-      if (head == nullptr) continue;
       doomed.clear();
       for (TObjekt* o = head; o != nullptr; o = o->NextInCell) {
         // The class code settles it for every other object without a cast.

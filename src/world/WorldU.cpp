@@ -2,6 +2,8 @@
 // moving and ageing lists, and the ID table with its pool.
 #include "world/WorldU.h"
 
+#include <bit>
+
 TMap::TMap(bool ownsIDPool)
     : IDPool(ownsIDPool ? kHostPoolSize : 1), objekts_(kIDTableSize, nullptr) {}
 
@@ -49,6 +51,13 @@ std::unique_ptr<TObjekt> TMap::Unstore(TObjekt& object) {
     return nullptr;
   }
   std::unique_ptr<TObjekt> owned = std::move(store_[index]);
+  // Removals that run front to back (clearing a map) move a different last
+  // object each time; asking early for the one a later removal moves hides
+  // its memory latency.
+  constexpr size_t kMovedAhead = 8;
+  if (store_.size() > kMovedAhead) {
+    __builtin_prefetch(&store_[store_.size() - kMovedAhead]->storeIndex_, 1);
+  }
   if (index + 1 != store_.size()) {
     store_[index] = std::move(store_.back());
     store_[index]->storeIndex_ = index;
@@ -135,6 +144,23 @@ void TMap::UnlinkFromCell(TObjekt& object) {
   object.prevInCell_ = nullptr;
   object.inCell_ = false;
   LetGoIfFree(object);
+}
+
+int32_t TMap::NextListedCell(int32_t x, int32_t y) const {
+  if (x < 0) x = 0;
+  if (y < 0 || y >= height_ || x >= width_) return width_;
+  // Whole words of occupancy bits at a time: 64 empty cells cost one read.
+  const size_t rowEnd = CellIndex(width_, y);
+  size_t index = CellIndex(x, y);
+  while (index < rowEnd) {
+    const uint64_t bits = occupied_[index >> 6] >> (index & 63);
+    if (bits != 0) {
+      index += static_cast<size_t>(std::countr_zero(bits));
+      break;
+    }
+    index = (index | 63) + 1;
+  }
+  return index < rowEnd ? static_cast<int32_t>(index - CellIndex(0, y)) : width_;
 }
 
 bool TMap::AppendToCell(TObjekt& object) {

@@ -55,6 +55,9 @@ class TMap {
   bool CellInside(int64_t x, int64_t y) const {
     return x >= 0 && y >= 0 && x < width_ && y < height_;
   }
+  // The first cell from (x, y) on along row y whose object list is not
+  // empty, or Width() when there is none (also for a row outside the map).
+  int32_t NextListedCell(int32_t x, int32_t y) const;
   // Head of a cell's object list; nullptr outside the map.
   TObjekt* CellHead(int64_t x, int64_t y) const {
     return CellInside(x, y) ? cells_[CellIndex(x, y)] : nullptr;
