@@ -4,6 +4,9 @@
 // measured against the plain work including the same file I/O (the compressed
 // bytes written and flushed to disk, or read back), since a save and a load
 // cannot skip theirs; the bare in-memory zlib figures are printed as well.
+// A save deflates on a second core and a load unpacks the roof and object
+// layers on one while the ground unpacks: the targets are on wall-clock time,
+// and the processor-time ratios are printed beside them.
 #include <zlib.h>
 
 #include <unistd.h>

@@ -9,11 +9,11 @@
 #include <string>
 #include <string_view>
 
-#include "content/LayerContentU.h"
 #include "content/ProgressScreenU.h"
 #include "platform/Clock.h"
 #include "world/WorldU.h"
 
+class TLayerContent;
 class TLayersAhead;
 class TObjektRecycler;
 
@@ -53,7 +53,9 @@ struct TObjectLayerReport {
 // caller. A failed load leaves MapReady cleared, so a half-loaded map is never
 // taken for a complete one. A load unpacks each layer whole before it changes
 // anything (TLayerContent: in memory, or for an enormous layer in a scratch
-// file of this process in the temporary folder, removed in every case). A
+// file of this process in the temporary folder, removed in every case); the
+// roof and object layers unpack on a helper thread while the ground unpacks,
+// and their errors are raised in layer order all the same. A
 // save streams each layer through the compressor into a file beside the old
 // one and renames it over it, so a crash at any moment leaves every file
 // either old or new, each of them loadable.

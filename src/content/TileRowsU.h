@@ -25,7 +25,8 @@ bool CanUnpackTilesInPlace(int32_t width, int32_t height) {
          uint64_t(width) * uint64_t(height) * Tile::kBytes <= TLayerContent::kMemoryLimit;
 }
 
-// The width x height tiles of the container at path, row by row. rowsDone(n)
+// The width x height tiles of the container at path, row by row, for a layer
+// CanUnpackTilesInPlace allows (the bytes go straight into the tiles). rowsDone(n)
 // is called before each row with the rows finished so far and once more with
 // height at the end. Records beyond the tiles are ignored but still unpacked,
 // so that damage anywhere in the container fails the layer: EContentFileError

@@ -50,14 +50,14 @@ std::unique_ptr<TObjekt> TMap::Unstore(TObjekt& object) {
   if (index == TObjekt::kNotStored || index >= store_.size() || store_[index].get() != &object) {
     return nullptr;
   }
-  std::unique_ptr<TObjekt> owned = std::move(store_[index]);
   // Removals that run front to back (clearing a map) move a different last
   // object each time; asking early for the one a later removal moves hides
-  // its memory latency.
+  // its memory latency. Every slot is still full here.
   constexpr size_t kMovedAhead = 8;
   if (store_.size() > kMovedAhead) {
     __builtin_prefetch(&store_[store_.size() - kMovedAhead]->storeIndex_, 1);
   }
+  std::unique_ptr<TObjekt> owned = std::move(store_[index]);
   if (index + 1 != store_.size()) {
     store_[index] = std::move(store_.back());
     store_[index]->storeIndex_ = index;

@@ -495,6 +495,119 @@ TEST_F(MapFiles, DamagedFilesEndInAnErrorAndAMapThatIsNotReady) {
   }
 }
 
+// The roof and object layers unpack on a helper thread while the ground
+// unpacks; errors must still come in layer order, and a layer after the
+// failing one must stay as it was.
+TEST_F(MapFiles, ErrorsComeInLayerOrderAndTheLayersAfterStayAsTheyWere) {
+  BuildSource();
+  Files(source_).SaveMap(folder_.Path(), "Save2");
+  DecompressFile(MapPath("Save2.map"), folder_.Path() / "ground");
+  DecompressFile(MapPath("Save2.rof"), folder_.Path() / "roof");
+  const std::string ground = ReadAll(folder_.Path() / "ground");
+  const std::string roof = ReadAll(folder_.Path() / "roof");
+  const std::string roofContainer = ReadAll(MapPath("Save2.rof"));
+  const std::string objectContainer = ReadAll(MapPath("Save2.obj"));
+  auto packed = [&](const std::string& content) {
+    WriteAll(folder_.Path() / "content", content);
+    CompressFile(folder_.Path() / "content", folder_.Path() / "packed");
+    return ReadAll(folder_.Path() / "packed");
+  };
+  const std::string shortGround = packed(ground.substr(0, ground.size() - 16));
+  const std::string shortRoof = packed(roof.substr(0, roof.size() - 4));
+  std::string damagedRoof = roofContainer;
+  damagedRoof[20] = static_cast<char>(damagedRoof[20] ^ 0x55);
+  const std::string damagedObjects = objectContainer.substr(0, 8) + std::string(30, '\x11');
+
+  enum class Loaded { Nothing, Ground, GroundAndRoof };
+  struct Case {
+    const char* what;
+    std::vector<std::pair<const char*, std::string>> files;
+    const char* message;  // part of the error's text; nullptr: a container error
+    Loaded loaded;
+  };
+  const Case cases[] = {
+      {"every layer broken",
+       {{"Save2.map", shortGround}, {"Save2.rof", damagedRoof}, {"Save2.obj", damagedObjects}},
+       "Ground layer",
+       Loaded::Nothing},
+      {"roof short, objects broken",
+       {{"Save2.rof", shortRoof}, {"Save2.obj", damagedObjects}},
+       "Roof layer",
+       Loaded::Ground},
+      {"roof container damaged", {{"Save2.rof", damagedRoof}}, nullptr, Loaded::Ground},
+      {"object container damaged", {{"Save2.obj", damagedObjects}}, nullptr, Loaded::GroundAndRoof},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Files(source_).SaveMap(folder_.Path(), "Save2");
+    for (const auto& [file, bytes] : c.files) WriteAll(MapPath(file), bytes);
+    TMap target(false);
+    target.SetSize(40, 30);
+    FillTiles(target, 99);
+    const TMapTile oldGround = *target.Tiles.At(5, 5);
+    const TRoofTile oldRoof = *target.Roofs.At(5, 5);
+    TItem* kept = Put(target, 1, 1, Item(4242));
+    TMapFiles files(target, screen_, clock_, &textures_);
+    try {
+      files.LoadMap(folder_.Path(), "Save2", true, false);
+      ADD_FAILURE() << "the load did not fail";
+    } catch (const EContentFileError& error) {
+      ASSERT_NE(c.message, nullptr) << error.what();
+      EXPECT_NE(std::string(error.what()).find(c.message), std::string::npos) << error.what();
+    } catch (const ECompressError& error) {
+      EXPECT_EQ(c.message, nullptr) << error.what();
+    }
+    EXPECT_FALSE(target.MapReady);
+    EXPECT_EQ(*target.Tiles.At(5, 5),
+              c.loaded == Loaded::Nothing ? oldGround : *source_.Tiles.At(5, 5));
+    EXPECT_EQ(*target.Roofs.At(5, 5),
+              c.loaded == Loaded::GroundAndRoof ? *source_.Roofs.At(5, 5) : oldRoof);
+    // The objects are never reached: the one there before is still there.
+    EXPECT_EQ(CellList(target, 1, 1), std::vector<TObjekt*>{kept});
+    EXPECT_EQ(ObjectsInCells(target), 1u);
+    EXPECT_TRUE(OwnScratchFiles().empty());
+  }
+}
+
+// A reload builds the new objects in the storage of the cleared ones; the
+// map must come out the same as a first load, IDs and all, whatever kinds of
+// objects were there before.
+TEST_F(MapFiles, ReloadingOverLoadedObjectsGivesTheSameMap) {
+  BuildSource();
+  Files(source_).SaveMap(folder_.Path(), "Save2");
+  TMap fresh(true);
+  Files(fresh).LoadMap(folder_.Path(), "Save2", true, true);
+  const auto expected = AllRecords(fresh);
+
+  TMap reloaded(true);
+  reloaded.SetSize(40, 30);
+  // Objects of other kinds and more of them than the map holds, and a player
+  // that must stay.
+  for (int i = 0; i < 50; ++i) Put(reloaded, i % 40, i % 30, std::make_unique<TBullet>());
+  Put(reloaded, 3, 2, Item(1));
+  TPlayer* player = Put(reloaded, 0, 0, std::make_unique<TPlayer>());
+  TMapFiles files = Files(reloaded);
+  for (int round = 0; round < 3; ++round) {
+    SCOPED_TRACE(round);
+    files.LoadMap(folder_.Path(), "Save2", true, true);
+    ASSERT_TRUE(reloaded.MapReady);
+    std::vector<std::vector<uint8_t>> records;
+    for (int32_t y = 0; y < 30; ++y) {
+      for (int32_t x = 0; x < 40; ++x) {
+        for (TObjekt* o : CellList(reloaded, x, y)) {
+          if (o == player) continue;
+          records.push_back(RecordOf(*o));
+          ASSERT_NE(o->ID, 0);
+          EXPECT_EQ(reloaded.ObjectByID(o->ID), o);
+        }
+      }
+    }
+    EXPECT_EQ(records, expected);
+    EXPECT_EQ(CellList(reloaded, 0, 0).front(), player);
+    EXPECT_EQ(reloaded.ObjectCount(), expected.size() + 1);
+  }
+}
+
 TEST_F(MapFiles, AShortGroundLayerChangesNoTile) {
   TMap map(false);
   map.SetSize(10, 10);

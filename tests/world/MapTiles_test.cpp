@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
+#include <cstring>
+#include <vector>
 
 namespace {
 
@@ -68,6 +71,46 @@ TEST(MapTiles, GridKeepsOverlapOnResizeAndRefusesOutsideAccess) {
   grid.Resize(1, 1);
   EXPECT_EQ(grid.At(1, 0), nullptr);
   EXPECT_EQ(grid.At(0, 0)->Texture, 0);
+}
+
+// Layers are unpacked straight into tile storage where a tile's bytes are its
+// record; the bytes of a tile with every field distinct must then be exactly
+// what Encode writes.
+TEST(MapTiles, TilesInMemoryAreTheirRecordsOnALittleEndianMachine) {
+  if constexpr (std::endian::native == std::endian::little) {
+    EXPECT_TRUE(TileMemoryIsRecord<TMapTile>());
+    EXPECT_TRUE(TileMemoryIsRecord<TRoofTile>());
+  }
+  if constexpr (TileMemoryIsRecord<TMapTile>()) {
+    const TMapTile tile{1, 2, 3, 4, 5, 6, 0x0807, 0x0A09, 0x0C0B, 0x100F0E0D};
+    std::array<uint8_t, 16> encoded{};
+    tile.Encode(encoded);
+    std::array<uint8_t, 16> memory{};
+    std::memcpy(memory.data(), &tile, sizeof tile);
+    EXPECT_EQ(memory, encoded);
+  }
+  if constexpr (TileMemoryIsRecord<TRoofTile>()) {
+    const TRoofTile roof{1, 2, 0x0403};
+    std::array<uint8_t, 4> encoded{};
+    roof.Encode(encoded);
+    std::array<uint8_t, 4> memory{};
+    std::memcpy(memory.data(), &roof, sizeof roof);
+    EXPECT_EQ(memory, encoded);
+  }
+}
+
+TEST(MapTiles, ReplaceAllTakesOnlyTilesOfTheGridsSize) {
+  TRoofTileArray grid;
+  grid.Resize(3, 2);
+  std::vector<TRoofTile> wrong(5, TRoofTile{.RoofPresent = 1});
+  EXPECT_FALSE(grid.ReplaceAll(std::move(wrong)));
+  EXPECT_EQ(grid.At(0, 0)->RoofPresent, 0);
+  std::vector<TRoofTile> right(6);
+  right[5].RoofTexture = 55;  // row 1, column 2
+  EXPECT_TRUE(grid.ReplaceAll(std::move(right)));
+  EXPECT_EQ(grid.At(2, 1)->RoofTexture, 55);
+  EXPECT_EQ(grid.Width(), 3);
+  EXPECT_EQ(grid.Height(), 2);
 }
 
 }  // namespace

@@ -458,6 +458,28 @@ namespace {
 // The cell lists against a plain model under a long random mix of head and
 // tail insertions, moves between cells and destructions: the links both ways
 // and the tail of every cell must stay whole.
+TEST(MapCells, NextListedCellFindsTheNextCellWithObjectsAcrossWordEdges) {
+  // 130 wide: a row spans three words of occupancy bits and rows start
+  // part-way into a word.
+  auto map = SmallMap(false, 130);
+  for (int x : {0, 63, 64, 129}) Place(*map, std::make_unique<TItem>(), x, 7);
+  Place(*map, std::make_unique<TItem>(), 5, 8);
+  const struct {
+    int from;
+    int row;
+    int expected;
+  } cases[] = {
+      {0, 7, 0},  {1, 7, 63},  {63, 7, 63}, {64, 7, 64}, {65, 7, 129}, {129, 7, 129}, {130, 7, 130},
+      {-5, 7, 0}, {0, 6, 130}, {0, 8, 5},   {6, 8, 130}, {0, -1, 130}, {0, 130, 130},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(map->NextListedCell(c.from, c.row), c.expected) << c.from << "," << c.row;
+  }
+  // Emptied cells are passed over again.
+  map->DestroyObject(*map->CellHead(63, 7));
+  EXPECT_EQ(map->NextListedCell(1, 7), 64);
+}
+
 TEST(MapCells, ListsMatchAModelUnderRandomChanges) {
   auto map = SmallMap();
   TRandom random(77);
