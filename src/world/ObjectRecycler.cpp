@@ -8,7 +8,7 @@
 TObjektRecycler::~TObjektRecycler() {
   for (TShelf& shelf : shelves_) {
     for (size_t i = shelf.Next; i < shelf.Storage.size(); ++i) {
-      ::operator delete(shelf.Storage[i], shelf.Class->Bytes);
+      ::operator delete(shelf.Storage[i]);
     }
   }
 }
@@ -25,7 +25,8 @@ void TObjektRecycler::Keep(std::unique_ptr<TObjekt> object) {
   const TObjektClass* objectClass = ClassForCode(object->ClassCode);
   // Only storage that `new` of a table class gave has a known size: anything
   // else (a class derived further, a code changed by hand) is freed as usual.
-  if (objectClass == nullptr || typeid(*object) != *objectClass->Type) return;
+  const TObjekt& kept = *object;
+  if (objectClass == nullptr || typeid(kept) != *objectClass->Type) return;
   TShelf* shelf = ShelfOf(*objectClass);
   if (shelf == nullptr) {
     shelf = &shelves_.emplace_back();

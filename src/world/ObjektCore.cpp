@@ -20,7 +20,7 @@ void SetRenderItem(TRenderItem& item, uint32_t colour, uint16_t texture, float r
   item.Scale = scale;
   item.SrcBlend = srcBlend;
   item.DestBlend = destBlend;
-  item.Text = std::string(text);
+  item.Text.assign(text);
   item.Kind = kind;
 }
 
@@ -88,10 +88,8 @@ std::shared_ptr<TObjekt* const> TObjekt::Anchor() const {
 }
 
 void TObjekt::AddOwnPicture() {
-  TRenderItem own;
-  SetRenderItem(own, 255, Texture, 0, 0, 0, Width, Height, 1, SrcBlend, DestBlend, "",
-                kRenderSprite);
-  RenderItems.push_back(std::move(own));
+  SetRenderItem(RenderItems.emplace_back(), 255, Texture, 0, 0, 0, Width, Height, 1, SrcBlend,
+                DestBlend, "", kRenderSprite);
 }
 
 // Common head: code, name, textures, alpha, blends, size (41 bytes).

@@ -88,6 +88,12 @@ class TRenderItemList {
     first_ = std::move(item);
     hasFirst_ = true;
   }
+  // Adds a default item and gives it to be filled in.
+  TRenderItem& emplace_back() {
+    if (hasFirst_) return rest_.emplace_back();
+    hasFirst_ = true;
+    return first_;
+  }
   // The first item; a default item while the list is empty.
   TRenderItem& front() { return first_; }
   const TRenderItem& front() const { return first_; }
