@@ -12,7 +12,6 @@
 #include "content/LayersAheadU.h"
 #include "content/MapDescriptionU.h"
 #include "content/TileRowsU.h"
-#include "world/ObjectRecycler.h"
 #include "world/ObjectU.h"
 
 namespace fs = std::filesystem;
@@ -122,39 +121,32 @@ void TMapFiles::ResizeKeepingPlayers(int32_t width, int32_t height) {
 }
 
 void TMapFiles::ClearObjectLayer() {
-  ClearCells(nullptr);
+  for (TObjekt* object : ListClearable()) map_.DestroyObject(*object);
   map_.ObjectsReady = true;
 }
 
-void TMapFiles::ClearCells(TObjektRecycler* recycler) {
+std::vector<TObjekt*> TMapFiles::ListClearable() {
   map_.ObjectsReady = false;
   meter_.BeginPhase(TProgressPhase::ClearObjects);
   const int32_t width = map_.Width();
   const uint64_t total = uint64_t(width) * uint64_t(map_.Height());
-  std::vector<TObjekt*> doomed;
+  std::vector<TObjekt*> clearable;
+  clearable.reserve(map_.ObjectCount());
   for (int32_t y = 0; y < map_.Height(); ++y) {
     // Empty cells need nothing done, so the progress is checked before each
     // row and each cell with objects.
     meter_.Step(uint64_t(width) * uint64_t(y), total);
     for (int32_t x = map_.NextListedCell(0, y); x < width; x = map_.NextListedCell(x + 1, y)) {
       if (x > 0) meter_.Step(uint64_t(x) + uint64_t(width) * uint64_t(y), total);
-      TObjekt* head = map_.CellHead(x, y);
-      doomed.clear();
-      for (TObjekt* o = head; o != nullptr; o = o->NextInCell) {
+      for (TObjekt* o = map_.CellHead(x, y); o != nullptr; o = o->NextInCell) {
         // The class code settles it for every other object without a cast.
         if (o->ClassCode != kPlayerCode || dynamic_cast<TPlayer*>(o) == nullptr) {
-          doomed.push_back(o);
-        }
-      }
-      for (TObjekt* o : doomed) {
-        if (recycler != nullptr) {
-          recycler->Keep(map_.Retire(*o));
-        } else {
-          map_.DestroyObject(*o);
+          clearable.push_back(o);
         }
       }
     }
   }
+  return clearable;
 }
 
 void TMapFiles::PreloadTextures() {

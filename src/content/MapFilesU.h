@@ -8,6 +8,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/ProgressScreenU.h"
 #include "platform/Clock.h"
@@ -15,7 +16,6 @@
 
 class TLayerContent;
 class TLayersAhead;
-class TObjektRecycler;
 
 // What the texture preload needs from the renderer's texture manager.
 class TTexturePreload {
@@ -113,9 +113,9 @@ class TMapFiles {
   void TakeRoofLayer(const std::filesystem::path& path, TLayersAhead& ahead);
   // Replaces the objects of the cells by those of an unpacked layer.
   void LoadObjectRecords(const std::filesystem::path& path, TLayerContent& content, bool assignIDs);
-  // Destroys every object of the cells but the players; with a recycler,
-  // their storage is kept for the objects loaded next.
-  void ClearCells(TObjektRecycler* recycler);
+  // Every object of the cells but the players, cell by cell: what clearing
+  // the object layer destroys. Clears ObjectsReady.
+  std::vector<TObjekt*> ListClearable();
   // Brings the map to the new size; players in dropped cells are moved to
   // the nearest cell that stays instead of being destroyed with the cells.
   void ResizeKeepingPlayers(int32_t width, int32_t height);

@@ -20,6 +20,18 @@ TObjektRecycler::TShelf* TObjektRecycler::ShelfOf(const TObjektClass& objectClas
   return nullptr;
 }
 
+const TObjektRecycler::TShelf* TObjektRecycler::ShelfOf(const TObjektClass& objectClass) const {
+  for (const TShelf& shelf : shelves_) {
+    if (shelf.Class == &objectClass) return &shelf;
+  }
+  return nullptr;
+}
+
+bool TObjektRecycler::Has(const TObjektClass& objectClass) const {
+  const TShelf* shelf = ShelfOf(objectClass);
+  return shelf != nullptr && shelf->Next < shelf->Storage.size();
+}
+
 void TObjektRecycler::Keep(std::unique_ptr<TObjekt> object) {
   if (!object) return;
   const TObjektClass* objectClass = ClassForCode(object->ClassCode);

@@ -25,6 +25,8 @@ class TObjektRecycler {
   // is some, storage kept first used first.
   std::unique_ptr<TObjekt> Make(const TObjektClass& objectClass);
 
+  // True when storage of the class is kept and not yet used.
+  bool Has(const TObjektClass& objectClass) const;
   // Pieces of storage kept and not yet used.
   size_t Kept() const;
 
@@ -35,6 +37,7 @@ class TObjektRecycler {
     size_t Next = 0;
   };
   TShelf* ShelfOf(const TObjektClass& objectClass);
+  const TShelf* ShelfOf(const TObjektClass& objectClass) const;
 
   std::vector<TShelf> shelves_;
 };

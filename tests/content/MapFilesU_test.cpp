@@ -723,6 +723,37 @@ TEST_F(ObjectLayer, ClearingKeepsPlayersAndDestroysEverythingElse) {
   EXPECT_EQ(map_.ObjectCount(), 2u);
 }
 
+// A layer that fails part way leaves the records before the failure placed
+// and none of the cleared objects, whatever class each old object was and
+// however many there were.
+TEST_F(ObjectLayer, AFailureHalfWayLeavesNoneOfTheClearedObjects) {
+  for (const bool unknownCode : {false, true}) {
+    SCOPED_TRACE(unknownCode ? "unknown class code" : "record cut short");
+    TPlayer* kept = Put(map_, 5, 5, std::make_unique<TPlayer>());
+    std::vector<TObjektRef<TObjekt>> watches;
+    for (int i = 0; i < 30; ++i) {
+      watches.emplace_back(Put(map_, i % 10, i / 10, std::make_unique<TBullet>()));
+      watches.emplace_back(Put(map_, i % 10, i / 10, ItemAt(i % 10, i / 10, 90)));
+    }
+    const std::string placed = Record(*ItemAt(1, 1, 83)) + Record(*ItemAt(2, 2, 84));
+    const std::string last = Record(*ItemAt(3, 3, 85));
+    const std::string tail =
+        unknownCode ? std::string("\x2a\x00", 2) + last : last.substr(0, last.size() - 1);
+    if (unknownCode) {
+      Load(placed + tail);
+      EXPECT_TRUE(map_.MapReady);
+    } else {
+      EXPECT_THROW(Load(placed + tail), EContentFileError);
+      EXPECT_FALSE(map_.MapReady);
+    }
+    for (const auto& watch : watches) EXPECT_FALSE(watch);
+    EXPECT_EQ(Textures(), (std::vector<uint16_t>{83, 84, kept->Texture}));
+    EXPECT_EQ(CellList(map_, 5, 5), std::vector<TObjekt*>{kept});
+    EXPECT_EQ(map_.ObjectCount(), 3u);
+    map_.DestroyObject(*kept);
+  }
+}
+
 TEST_F(ObjectLayer, AMissingObjectLayerKeepsTheObjects) {
   Put(map_, 3, 3, ItemAt(3, 3, 83));
   Files(map_).LoadMap(folder_.Path(), "Odd", true, true);
