@@ -9,6 +9,7 @@
 
 #include <bit>
 #include <cstdint>
+#include <cstring>
 #include <span>
 
 using TWriteBuffer = std::span<uint8_t>;
@@ -25,8 +26,11 @@ namespace record_detail {
 // Inline: a map of 100,000 objects reads and writes some two million fields.
 inline bool PutLittleEndian(TWriteBuffer buffer, int32_t& position, uint32_t value, int bytes) {
   if (!RecordFits(buffer.size(), position, bytes)) return false;
-  for (int i = 0; i < bytes; ++i) {
-    buffer[static_cast<size_t>(position) + i] = static_cast<uint8_t>(value >> (8 * i));
+  uint8_t* const at = buffer.data() + position;
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(at, &value, static_cast<size_t>(bytes));
+  } else {
+    for (int i = 0; i < bytes; ++i) at[i] = static_cast<uint8_t>(value >> (8 * i));
   }
   position += bytes;
   return true;
@@ -34,9 +38,13 @@ inline bool PutLittleEndian(TWriteBuffer buffer, int32_t& position, uint32_t val
 
 inline bool GetLittleEndian(TReadBuffer buffer, int32_t& position, uint32_t& value, int bytes) {
   if (!RecordFits(buffer.size(), position, bytes)) return false;
+  const uint8_t* const at = buffer.data() + position;
   uint32_t result = 0;
-  for (int i = 0; i < bytes; ++i) {
-    result |= uint32_t{buffer[static_cast<size_t>(position) + i]} << (8 * i);
+  if constexpr (std::endian::native == std::endian::little) {
+    // The low bytes of the value come first: one load.
+    std::memcpy(&result, at, static_cast<size_t>(bytes));
+  } else {
+    for (int i = 0; i < bytes; ++i) result |= uint32_t{at[i]} << (8 * i);
   }
   value = result;
   position += bytes;
@@ -45,20 +53,18 @@ inline bool GetLittleEndian(TReadBuffer buffer, int32_t& position, uint32_t& val
 
 template <typename Byte>
 bool PutChars(TWriteBuffer buffer, int32_t& position, std::span<const Byte> chars) {
+  static_assert(sizeof(Byte) == 1);
   if (!RecordFits(buffer.size(), position, static_cast<int64_t>(chars.size()))) return false;
-  for (size_t i = 0; i < chars.size(); ++i) {
-    buffer[static_cast<size_t>(position) + i] = static_cast<uint8_t>(chars[i]);
-  }
+  if (!chars.empty()) std::memcpy(buffer.data() + position, chars.data(), chars.size());
   position += static_cast<int32_t>(chars.size());
   return true;
 }
 
 template <typename Byte>
 bool GetChars(TReadBuffer buffer, int32_t& position, std::span<Byte> chars) {
+  static_assert(sizeof(Byte) == 1);
   if (!RecordFits(buffer.size(), position, static_cast<int64_t>(chars.size()))) return false;
-  for (size_t i = 0; i < chars.size(); ++i) {
-    chars[i] = static_cast<Byte>(buffer[static_cast<size_t>(position) + i]);
-  }
+  if (!chars.empty()) std::memcpy(chars.data(), buffer.data() + position, chars.size());
   position += static_cast<int32_t>(chars.size());
   return true;
 }
