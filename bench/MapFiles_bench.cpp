@@ -40,8 +40,9 @@ namespace {
 constexpr int32_t kSide = 1024;
 constexpr int kObjects = 100'000;
 // The machine is shared: the best of several interleaved runs is the figure
-// least disturbed by other work.
-constexpr int kRuns = 7;
+// least disturbed by other work. A load keeps two cores busy for 25 ms, so it
+// needs more runs than single-threaded work to meet a quiet moment.
+constexpr int kRuns = 15;
 
 double CpuSeconds() {
   timespec now{};

@@ -132,11 +132,19 @@ std::vector<TObjekt*> TMapFiles::ListClearable() {
   const uint64_t total = uint64_t(width) * uint64_t(map_.Height());
   std::vector<TObjekt*> clearable;
   clearable.reserve(map_.ObjectCount());
+  std::vector<int32_t> listed;
   for (int32_t y = 0; y < map_.Height(); ++y) {
     // Empty cells need nothing done, so the progress is checked before each
     // row and each cell with objects.
     meter_.Step(uint64_t(width) * uint64_t(y), total);
+    // The first objects of the row's cells are asked for all at once: each
+    // is a trip to memory of its own.
+    listed.clear();
     for (int32_t x = map_.NextListedCell(0, y); x < width; x = map_.NextListedCell(x + 1, y)) {
+      listed.push_back(x);
+      __builtin_prefetch(map_.CellHead(x, y));
+    }
+    for (const int32_t x : listed) {
       if (x > 0) meter_.Step(uint64_t(x) + uint64_t(width) * uint64_t(y), total);
       for (TObjekt* o = map_.CellHead(x, y); o != nullptr; o = o->NextInCell) {
         // The class code settles it for every other object without a cast.
