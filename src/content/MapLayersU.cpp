@@ -209,9 +209,10 @@ void TMapFiles::LoadObjectRecords(const fs::path& path, TLayerContent& content, 
     TMap& map;
     const std::vector<TObjekt*>& cleared;
     size_t& retired;
-    ~TRetireRest() {
+    void operator()() {
       for (; retired < cleared.size(); ++retired) map.DestroyObject(*cleared[retired]);
     }
+    ~TRetireRest() { (*this)(); }
   } retireRest{map_, cleared, retired};
   report_ = {};
   meter_.BeginPhase(TProgressPhase::LoadObjects);
@@ -263,7 +264,7 @@ void TMapFiles::LoadObjectRecords(const fs::path& path, TLayerContent& content, 
     map_.Insert(object);
     ++report_.Loaded;
   }
-  while (retired < cleared.size()) map_.DestroyObject(*cleared[retired++]);
+  retireRest();
   if (report_.SkippedLocal > 0 || report_.SkippedOutside > 0 || report_.WithoutID > 0) {
     Warn("Object layer '" + path.string() + "': " + std::to_string(report_.SkippedLocal) +
          " records of unstored classes and " + std::to_string(report_.SkippedOutside) +
