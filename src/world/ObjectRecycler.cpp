@@ -54,13 +54,6 @@ void TObjektRecycler::Keep(std::unique_ptr<TObjekt> object) {
 std::unique_ptr<TObjekt> TObjektRecycler::Make(const TObjektClass& objectClass) {
   TShelf* shelf = ShelfOf(objectClass);
   if (shelf == nullptr || shelf->Next == shelf->Storage.size()) return objectClass.Create();
-  // The storage was last touched when its object was destroyed, long enough
-  // ago to have left the cache: the storage a few makes ahead is asked for now.
-  constexpr size_t kMakesAhead = 4;
-  if (shelf->Next + kMakesAhead < shelf->Storage.size()) {
-    const auto* ahead = static_cast<const char*>(shelf->Storage[shelf->Next + kMakesAhead]);
-    for (size_t line = 0; line < objectClass.Bytes; line += 64) __builtin_prefetch(ahead + line, 1);
-  }
   std::unique_ptr<TObjekt> made(objectClass.CreateAt(shelf->Storage[shelf->Next]));
   ++shelf->Next;
   return made;
