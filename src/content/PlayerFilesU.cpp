@@ -62,14 +62,23 @@ void LoadPlayerFile(const fs::path& path, TMap& map, TPlayer*& player) {
 }
 
 void SavePlayerFile(const fs::path& path, const TPlayer* player) {
+  const std::vector<uint8_t> bytes =
+      player != nullptr ? PlayerFileBytes(*player) : std::vector<uint8_t>();
+  WritePlayerFileBytes(path, bytes);
+}
+
+std::vector<uint8_t> PlayerFileBytes(const TPlayer& player) {
   std::array<uint8_t, kPlayerBuffer> buffer{};
   int32_t length = 0;
-  if (player != nullptr) player->WriteFileRecord(TWriteBuffer(buffer.data(), kRecordLimit), length);
+  player.WriteFileRecord(TWriteBuffer(buffer.data(), kRecordLimit), length);
+  return {buffer.begin(), buffer.begin() + length};
+}
 
+void WritePlayerFileBytes(const fs::path& path, std::span<const uint8_t> bytes) {
   const fs::path replacement = ReplacementPath(path);
   TScratchGuard guard(replacement);
   TBinaryWriter writer(replacement);
-  writer.Write(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(length)));
+  writer.Write(bytes);
   writer.Close();
   CommitReplacement(replacement, path);
 }

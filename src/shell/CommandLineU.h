@@ -26,7 +26,10 @@ struct TStartOptions {
   int32_t ServerPort = 0;
   int32_t LocalPort = 1910;
   int32_t NetSpeedUp = 4096;
-  int32_t NetSpeedDown = 4096;
+  // A join downloads the map's shared objects and the players present at
+  // this budget: 128 KB a second (1 Mbit/s, a slow link today) brings the
+  // shipped map in a fraction of a second, where 4096 took seconds.
+  int32_t NetSpeedDown = 131072;
   uint16_t MaxPlayers = 1024;
   bool Windowed = false;
   bool VSync = true;
@@ -36,6 +39,8 @@ struct TStartOptions {
   bool ShowHelp = false;
   // Once a second the local player's position is written here (tests).
   std::string StateDumpPath;
+  // At the end, how late the steps began and how long they ran (load tests).
+  std::string StepTimesPath;
 };
 
 // The slot table's capacity; larger player limits are clamped to it.

@@ -34,7 +34,7 @@ TEST(CommandLine, NoArgumentsGivesSinglePlayerDefaults) {
   EXPECT_EQ(o.ServerPort, 0);
   EXPECT_EQ(o.LocalPort, 1910);
   EXPECT_EQ(o.NetSpeedUp, 4096);
-  EXPECT_EQ(o.NetSpeedDown, 4096);
+  EXPECT_EQ(o.NetSpeedDown, 131072);
   EXPECT_EQ(o.MaxPlayers, 1024);
   EXPECT_FALSE(o.Windowed);
   EXPECT_TRUE(o.VSync);
@@ -97,7 +97,7 @@ TEST(CommandLine, ShortOptionsAreSkippedAloneAndTheRestReadAsOptions) {
   // "-netspeed" with one value left keeps both defaults.
   o = Parse({"-netspeed", "100"});
   EXPECT_EQ(o.NetSpeedUp, 4096);
-  EXPECT_EQ(o.NetSpeedDown, 4096);
+  EXPECT_EQ(o.NetSpeedDown, 131072);
   // Value-taking options as the last argument.
   o = Parse({"-user"});
   EXPECT_EQ(o.UserName, "");
