@@ -88,7 +88,20 @@ void SdlWindow::Close() {
 
 void SdlWindow::ShowMessageBox(const std::string& title, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), window_);
+  if (window_ == nullptr) {
+    SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
+    return;
+  }
+  // A full-screen window may stay above any other window, the box included,
+  // and the game would look frozen. The window steps aside while the box is
+  // up and comes back as it was, since after a start-up error it is the only
+  // way left to close the game.
+  const Uint32 fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (fullscreen != 0) SDL_SetWindowFullscreen(window_, 0);
+  SDL_HideWindow(window_);
+  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), nullptr);
+  SDL_ShowWindow(window_);
+  if (fullscreen != 0) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void SdlWindow::SetCursorVisible(bool visible) {
