@@ -4,7 +4,7 @@
 # refused; the box must be the one visible window of the game, and
 # dismissing it ends the game.
 set -u
-GAME=${1:?usage: refusal_box_above_game.sh path/to/game}
+GAME=$(realpath "${1:?usage: refusal_box_above_game.sh path/to/game}")
 
 source "$(dirname "$0")/xvfb.sh"
 skip_without Xvfb xdotool xwininfo
