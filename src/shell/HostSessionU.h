@@ -105,6 +105,9 @@ class THostSession {
   TNetObjCont* TrustedQueued(uint32_t id, const std::string& host, uint16_t port) const;
   // The occupied remote slot a message names, if it came from that slot.
   TNetObjCont* TrustedSlot(uint32_t id, const std::string& host, uint16_t port);
+  // A join step from a peer already in the game is a late repeat whose
+  // answer got through: true (and nothing to do) when the message is one.
+  bool IsRepeatFromJoined(uint32_t id, const std::string& host, uint16_t port);
   // The refusal text for a login name, or empty when the name is fine.
   std::string LoginNameRefusal(const std::string& name) const;
   // True when the login was accepted; false after a refusal.
@@ -112,8 +115,6 @@ class THostSession {
   void LoadPlayerInto(TNetObjCont& entry, const std::filesystem::path& path);
   void SavePlayerOf(const TNetObjCont& record, const std::filesystem::path& path);
   void RefuseLogin(TNetObjCont& entry, const std::string& text);
-  // A joined peer's own SERVER_NEW_PLAYER and SERVER_JOIN_DONE, again.
-  void ResendEntry(TNetObjCont& record);
   void AcceptJoin(TNetObjCont& entry);
   void FreePlayer(TNetObjCont& record);
 

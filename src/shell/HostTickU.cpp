@@ -133,7 +133,6 @@ bool THostSession::AdvanceJoin(TNetObjCont& entry) {
     PointAt(entry);
     entry.BytesThisSecond += network_.SendBare(SERVER_ALL_SENT);
     entry.AllObjectsPending = false;
-    entry.AllObjectsSent = true;
   }
 
   if (entry.PlayerCursor >= 0 && entry.PlayerCursor < state_.SlotCount) {
