@@ -29,7 +29,7 @@ constexpr int kWindowWidth = 560;
 constexpr int kWindowHeight = 600;
 constexpr int kGridRowHeight = 20;
 // Wide enough for a long host name, a 5-digit port, "1024/1024" and a ping.
-constexpr int kGridColumnWidths[kGridColumnCount] = {170, 60, 90, 110, 70, 55};
+constexpr int kGridColumnWidths[kGridColumnCount] = {170, 60, 90, 110, 95, 55};
 const char* const kGridHeaders[kGridColumnCount] = {"Address", "Port", "Players/Max",
                                                     "Mapname", "Ping", "Source"};
 constexpr bool kNumericColumns[kGridColumnCount] = {false, true, true, false, true, false};

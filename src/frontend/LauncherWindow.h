@@ -37,6 +37,8 @@ inline constexpr quint16 kQueryLocalPort = 2001;
 inline constexpr int kQueryTimeoutMs = 1000;
 // A name lookup that takes longer gives "bad address".
 inline constexpr int kLookupLimitMs = 4000;
+// Anyone may answer a LAN search; a flood of answers adds no more rows than this.
+inline constexpr int kMaxLanRows = 64;
 // Longer answers are cut to this many bytes.
 inline constexpr qint64 kQueryReceiveBufferBytes = 1024;
 

@@ -154,7 +154,9 @@ void TForm1::OnAnswer(const char* data, qint64 count, const QHostAddress& from, 
       if (rowAddress == fromAddress && ParsePort(Cell(row, kPortColumn)) == fromPort) found = row;
     }
     // A listed row that answered already keeps its first answer.
-    if (found < 0) {
+    int lanRows = 0;
+    for (int row = 0; row < StringGrid1->rowCount(); ++row) lanRows += IsLanRow(row) ? 1 : 0;
+    if (found < 0 && lanRows < kMaxLanRows) {
       found = AppendRow(address, port, true);
       fill(found, lanSentMs_);
     } else if (IsLanRow(found)) {

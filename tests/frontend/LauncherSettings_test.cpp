@@ -3,9 +3,11 @@
 // text that the 8-bit files cannot hold.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QTableWidget>
@@ -110,6 +112,17 @@ TEST(FrontendSettingsSaveTest, WindowSizeAndColumnWidthsAreRemembered) {
   EXPECT_EQ(grid->columnWidth(3), 140);
 }
 
+// Types text the way a keyboard does, one key event per character (QTest's
+// key helpers know ASCII only).
+void Type(QWidget* widget, const QString& text) {
+  for (const QChar c : text) {
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+    QApplication::sendEvent(widget, &press);
+    QApplication::sendEvent(widget, &release);
+  }
+}
+
 TEST(FrontendSettingsTextTest, TextOutsideLatin1IsRefusedWhereItIsTyped) {
   FormFixture f;
   TForm1& form = *f.form;
@@ -119,16 +132,18 @@ TEST(FrontendSettingsTextTest, TextOutsideLatin1IsRefusedWhereItIsTyped) {
     auto* field = form.findChild<QLineEdit*>(QLatin1String(name));
     field->clear();
     field->setFocus();
-    QTest::keyClicks(field, QStringLiteral("Łukasz"));
+    Type(field, QStringLiteral("Łukasz"));
     // Everything but the refused letter arrives.
     EXPECT_EQ(field->text(), QStringLiteral("ukasz")) << name;
   }
-  ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->messages.size() >= 3; }, 5000));
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->messages.size() == 3; }, 5000));
   EXPECT_TRUE(f.services->messages[0].startsWith(QStringLiteral("\"Ł\" cannot be used here")));
   // Latin-1 letters beyond ASCII are fine and are saved as single bytes.
   auto* login = form.findChild<QLineEdit*>(QStringLiteral("Edit1"));
   login->clear();
-  QTest::keyClicks(login, QStringLiteral("Jürgen"));
+  Type(login, QStringLiteral("Jürgen"));
+  // Pasted text is checked the same way.
+  login->insert(QStringLiteral(" Łódź"));
   EXPECT_EQ(login->text(), QStringLiteral("Jürgen"));
   form.FlushSettings();
   EXPECT_TRUE(f.ReadFile("Options.ini").contains("LOGIN=J\xFCrgen\r\n"));

@@ -298,9 +298,26 @@ TEST(FrontendRefreshTest, JunkAndStrangersAreIgnoredAndOversizedAnswersAreCut) {
   EXPECT_EQ(GridText(form, 0, 2), QStringLiteral("5/6"));
   EXPECT_EQ(GridText(form, 0, 3), QString::fromLatin1(bigName.left(1024 - 5)));
   EXPECT_NE(GridText(form, 0, 4), QStringLiteral("N/A"));
-  // Strangers are no LAN games either: they answered no broadcast.
-  EXPECT_EQ(ServerRowCount(form), 1);
+  // A stranger's well-formed answer during the LAN search cannot be told from
+  // a LAN game's: it may add a row marked LAN, one per host, never more.
+  EXPECT_EQ(ServerRowCount(form), 3);
+  for (int row : {1, 2}) EXPECT_EQ(GridText(form, row, 5), QStringLiteral("LAN")) << row;
   EXPECT_TRUE(f.services->errors.empty());
+}
+
+TEST(FrontendLanTest, AFloodOfAnswersAddsNoMoreThanTheCap) {
+  FormFixture f;
+  TForm1& form = *f.form;
+  std::vector<std::unique_ptr<QUdpSocket>> flood;
+  form.FindLanServersClick();
+  for (int i = 0; i < kMaxLanRows + 20; ++i) {
+    flood.push_back(std::make_unique<QUdpSocket>());
+    ASSERT_TRUE(flood.back()->bind(QHostAddress(QHostAddress::LocalHost), 0));
+    flood.back()->writeDatagram(ServerInfoDatagram(1, 1, "Flood"),
+                                QHostAddress(QHostAddress::LocalHost), form.QueryLocalPort());
+  }
+  ASSERT_TRUE(WaitForRefreshEnd(form));
+  EXPECT_EQ(ServerRowCount(form), 1 + kMaxLanRows);
 }
 
 TEST(FrontendRefreshTest, QueriesGoOutFromPort2001OrAFreePortWhenItIsTaken) {
