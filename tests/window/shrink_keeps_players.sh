@@ -91,7 +91,10 @@ done
 joined || fail "Ann did not join"
 [[ $(word_at "$ACCOUNT" 41) == 90 ]] || fail "Ann's new account is not in the strip"
 
-host_cell() { [[ -s "$STATE" ]] && awk '{print $1, $2}' "$STATE"; }
+# The state dump: the local player's cell on the first line, then a line
+# "player SLOT CELLX CELLY NAME" for every player the host knows.
+host_cell() { [[ -s "$STATE" ]] && head -n1 "$STATE" | awk '{print $1, $2}'; }
+ann_cell() { [[ -s "$STATE" ]] && awk '$1 == "player" && $5 == "Ann" {print $3, $4}' "$STATE"; }
 [[ "$(host_cell)" == "91 40" ]] || fail "the host's player is at '$(host_cell)', not in the strip"
 
 # F12 is bound to nothing: it ends the intro. F1 opens the editor, Page Down
@@ -108,6 +111,7 @@ for _ in $(seq 1 30); do
   sleep 0.2
 done
 [[ "$(host_cell)" == "85 40" ]] || fail "the host's player is at '$(host_cell)' after the shrink, not 85 40"
+[[ "$(ann_cell)" == "85 50" ]] || fail "the host has Ann at '$(ann_cell)' after the shrink, not 85 50"
 
 # Ann leaves; the host saves her account.
 BEFORE=$(stat -c %Y.%s "$ACCOUNT")
