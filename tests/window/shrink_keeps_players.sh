@@ -95,6 +95,11 @@ joined || fail "Ann did not join"
 # "player SLOT CELLX CELLY NAME" for every player the host knows.
 host_cell() { [[ -s "$STATE" ]] && head -n1 "$STATE" | awk '{print $1, $2}'; }
 ann_cell() { [[ -s "$STATE" ]] && awk '$1 == "player" && $5 == "Ann" {print $3, $4}' "$STATE"; }
+# The dump is rewritten once a second: read it until it holds a position.
+for _ in $(seq 1 30); do
+  [[ "$(host_cell)" == "91 40" ]] && break
+  sleep 0.2
+done
 [[ "$(host_cell)" == "91 40" ]] || fail "the host's player is at '$(host_cell)', not in the strip"
 
 # F12 is bound to nothing: it ends the intro. F1 opens the editor, Page Down
@@ -107,7 +112,7 @@ for key in F12 F1 Next; do
 done
 
 for _ in $(seq 1 30); do
-  [[ "$(host_cell)" == "85 40" ]] && break
+  [[ "$(host_cell)" == "85 40" && "$(ann_cell)" == "85 50" ]] && break
   sleep 0.2
 done
 [[ "$(host_cell)" == "85 40" ]] || fail "the host's player is at '$(host_cell)' after the shrink, not 85 40"
