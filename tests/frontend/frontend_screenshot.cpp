@@ -115,8 +115,9 @@ int main(int argc, char* argv[]) {
   if (!QTest::qWaitForWindowExposed(&form)) return 1;
 
   auto* grid = form.findChild<QTableWidget*>(QStringLiteral("StringGrid1"));
-  grid->setFocus();
-  QTest::keyClick(grid, Qt::Key_F5);
+  // Without a window manager the window may never become active, and F5 is a
+  // window shortcut: start the refresh the way the menu does.
+  form.QueryAll1Click();
   if (!QTest::qWaitFor([&] { return !form.QueryRunning(); }, 15000)) return 1;
   grid->clearSelection();
   QTest::qWait(300);  // let the last paint reach the X server
