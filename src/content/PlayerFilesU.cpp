@@ -62,9 +62,12 @@ void LoadPlayerFile(const fs::path& path, TMap& map, TPlayer*& player) {
 }
 
 void SavePlayerFile(const fs::path& path, const TPlayer* player) {
-  const std::vector<uint8_t> bytes =
-      player != nullptr ? PlayerFileBytes(*player) : std::vector<uint8_t>();
-  WritePlayerFileBytes(path, bytes);
+  if (player == nullptr) {
+    // An empty file would be an account nobody can ever log in to again.
+    throw EContentFileError("No player to save to '" + path.string() +
+                            "'; the file keeps what it held");
+  }
+  WritePlayerFileBytes(path, PlayerFileBytes(*player));
 }
 
 std::vector<uint8_t> PlayerFileBytes(const TPlayer& player) {

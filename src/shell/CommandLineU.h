@@ -48,9 +48,18 @@ inline constexpr uint16_t kMaxClientSlots = 1024;
 
 using HostResolver = std::function<std::string(const std::string&)>;
 
+// The environment variable a launcher hands the password through, so that it
+// never shows in the process list the way a "-pwd" argument does.
+inline constexpr char kPasswordVariable[] = "BRASSMOOR_PASSWORD";
+
 // Applies the arguments (without the program name) left to right. Raises
 // EConvertError at the first value that is not a decimal integer; options seen
-// before it stay applied.
+// before it stay applied. Without "-pwd" the password is passwordVariable, the
+// value of kPasswordVariable (null when it is not set).
+void ParseCommandLine(const std::vector<std::string>& args, TStartOptions& options,
+                      const HostResolver& resolveHost, const char* passwordVariable);
+
+// The same with kPasswordVariable read from this process's environment.
 void ParseCommandLine(const std::vector<std::string>& args, TStartOptions& options,
                       const HostResolver& resolveHost);
 
