@@ -25,7 +25,7 @@
 
 namespace {
 
-constexpr int kWindowWidth = 560;
+constexpr int kWindowWidth = 660;
 constexpr int kWindowHeight = 600;
 constexpr int kGridRowHeight = 20;
 // Wide enough for a long host name, a 5-digit port, "1024/1024" and a ping.
