@@ -133,7 +133,8 @@ class ServerProcess {
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The server writes error.log and Chatlog.txt into its current folder.
+    // The server writes error.log and Chatlog.txt beside itself, where its
+    // content is.
     posix_spawn_file_actions_addchdir_np(&actions, workspace.Dir().c_str());
     posix_spawn_file_actions_addopen(&actions, 1, "server.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);

@@ -96,6 +96,9 @@ void Scan(const std::vector<std::string>& args, TStartOptions& o, const HostReso
     } else if (a == "-statedump") {
       if (left < 1) continue;
       o.StateDumpPath = args[++i];
+    } else if (a == "-home") {
+      if (left < 1) continue;
+      o.HomeDir = args[++i];
     } else if (a == "--help" || a == "-h") {
       o.ShowHelp = true;
     }
@@ -151,5 +154,6 @@ std::string CommandLineHelp() {
          "  -nosound              no sound\n"
          "  -headless             no window, no sound output (servers, tests)\n"
          "  -statedump FILE       write the local player's position to FILE every second\n"
+         "  -home DIR             write logs, player files, accounts and maps to DIR\n"
          "  -h, --help            print this text and exit\n";
 }

@@ -36,6 +36,8 @@ struct TStartOptions {
   bool ShowHelp = false;
   // Once a second the local player's position is written here (tests).
   std::string StateDumpPath;
+  // Everything the game writes goes here instead of the usual folders.
+  std::string HomeDir;
 };
 
 // The slot table's capacity; larger player limits are clamped to it.

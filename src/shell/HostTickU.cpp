@@ -208,6 +208,7 @@ void THostSession::SendPlayerStates() {
       peer.BytesThisSecond +=
           network_.SendServerPlayerState(stateSlots_[i], dayTime, headerEnd + kRecord);
     }
+    peer.BytesLastSecond = peer.BytesThisSecond;
     peer.BytesThisSecond = 0;
   });
 }

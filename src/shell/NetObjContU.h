@@ -19,6 +19,7 @@ struct TNetObjCont {
   std::string LoginName;
   uint32_t NetSpeed = 4096;  // bytes per second for metered sends to this peer
   uint32_t BytesThisSecond = 0;
+  uint32_t BytesLastSecond = 0;     // what the last full second sent (the console shows it)
   std::array<uint8_t, 256> Keys{};  // key-action states: 0 released, 1 pressed
   uint8_t Silence = 0;              // network ticks without a sign of life
   TObjektBuffer ObjectQueue;        // objects still to send to a joining peer

@@ -73,6 +73,7 @@ class PlayTest : public ::testing::Test {
   }
 
   void Start(std::vector<std::string> args = {"-map", "Save2", "-user", "Freshmeat", "-nosound"}) {
+    if (!logs_) logs_ = std::make_unique<TLogFiles>(dir_);
     TGameServices services{
         window_,
         clock_,
@@ -87,8 +88,11 @@ class PlayTest : public ::testing::Test {
         },
         [] { return std::make_unique<platform::PosixUdpEndpoint>(); },
         [](const std::string& host) { return host; },
-        dir_.string(),
+        platform::GameFolders::AllIn(dir_),
+        *logs_,
         0,
+        nullptr,
+        {},
     };
     form_ = std::make_unique<TFBrassmoor>(std::move(services), std::move(args));
     form_->FormCreate();
@@ -123,6 +127,7 @@ class PlayTest : public ::testing::Test {
   fs::path previous_;
   platform::HeadlessWindow window_;
   platform::ManualClock clock_{1'000'000, 0};
+  std::unique_ptr<TLogFiles> logs_;
   std::unique_ptr<TFBrassmoor> form_;
 };
 
@@ -207,6 +212,27 @@ TEST_F(PlayTest, ChatLineIsTypedShownAndLogged) {
   form_->OnKeyDown(kEnter);
   form_->OnKeyDown(kEnter);
   EXPECT_EQ(chat.Count(), 1u);
+}
+
+TEST_F(PlayTest, AChatLogThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
+  // A folder where the log file would be: not writable even by root.
+  fs::create_directory(dir_ / "Chatlog.txt");
+  Start();
+  TChatManager& chat = form_->Graphics()->ChatManager();
+  for (const char* text : {"one", "two"}) {
+    form_->OnKeyDown(kEnter);
+    for (const char* c = text; *c != '\0'; ++c) form_->OnKeyPress(static_cast<uint8_t>(*c));
+    form_->OnKeyDown(kEnter);
+    ASSERT_TRUE(chat.FirstMessage());
+    EXPECT_EQ(chat.MessageText(), text);
+  }
+  EXPECT_FALSE(form_->Terminated());
+  EXPECT_FALSE(form_->State().QuitRequested);
+  std::ifstream in(dir_ / "error.log");
+  std::vector<std::string> reports;
+  for (std::string line; std::getline(in, line);) reports.push_back(line);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("Chatlog.txt"), std::string::npos) << reports[0];
 }
 
 TEST_F(PlayTest, EscapeWhileTypingEndsTheGame) {
