@@ -20,7 +20,7 @@ fail() {
   exit 1
 }
 await() {
-  for _ in $(seq 1 100); do
+  for _ in $(seq 1 300); do
     "$@" && return 0
     sleep 0.2
   done
@@ -43,13 +43,23 @@ snapshot >"$WORK/before.txt"
 # Started from elsewhere, as a desktop or a service manager would.
 mkdir -p "$WORK/cwd" "$WORK/home" "$WORK/annhome"
 cd "$WORK/cwd"
-port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo $((20000 + RANDOM % 20000)); }
 SERVER_PORT=$(port)
 env -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$WORK/home" \
   "$PREFIX/bin/game" -headless -dedicated -map Save2 -localport "$SERVER_PORT" \
   </dev/null >"$WORK/server.out" 2>&1 &
 SERVER=$!
 PIDS+=("$SERVER")
+# Up once it answers a status query (SERVER_QUERY 255, SERVER_INFO 254).
+answers() {
+  exec 3<>"/dev/udp/127.0.0.1/$SERVER_PORT"
+  printf '\xff' >&3
+  local reply
+  reply=$(timeout 1 head -c 1 <&3 2>/dev/null | od -An -tu1 | tr -d ' ')
+  exec 3>&-
+  [[ "$reply" == 254 ]]
+}
+await answers || fail "the installed server does not answer"
 HOME="$WORK/nowhere" "$PREFIX/bin/game" -headless -home "$WORK/annhome" \
   -connect 127.0.0.1 "$SERVER_PORT" -user Ann -pwd a -localport "$(port)" \
   </dev/null >"$WORK/ann.out" 2>&1 &
@@ -59,8 +69,8 @@ PIDS+=("$ANN")
 DATA="$WORK/home/.local/share/brassmoor"
 STATE="$WORK/home/.local/state/brassmoor"
 await test -s "$DATA/Players/Ann.plr" || fail "no account file in the server's user folder"
-await grep -q "Ann connected." "$STATE/Chatlog.txt" || fail "no chat log in the server's state folder"
-await grep -q "Ann connected." "$WORK/annhome/Chatlog.txt" || fail "no chat log in the client's -home"
+await grep -qs "Ann connected." "$STATE/Chatlog.txt" || fail "no chat log in the server's state folder"
+await grep -qs "Ann connected." "$WORK/annhome/Chatlog.txt" || fail "no chat log in the client's -home"
 kill -TERM "$SERVER"
 wait "$SERVER"
 status=$?

@@ -20,9 +20,9 @@ fail() {
   for f in "$WORK"/*.out; do echo "--- $f"; cat "$f"; done
   exit 1
 }
-# Waits up to 15 s for a command to succeed.
+# Waits up to 60 s (a loaded machine) for a command to succeed.
 await() {
-  for _ in $(seq 1 75); do
+  for _ in $(seq 1 300); do
     "$@" && return 0
     sleep 0.2
   done
@@ -34,7 +34,7 @@ for who in server ann; do
   cp "$GAME" "$WORK/$who/game"
   for item in GFX SFX Maps Players Keysettings.ini; do cp -r "$BIN/$item" "$WORK/$who/"; done
 done
-port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo $((20000 + RANDOM % 20000)); }
 SERVER_PORT=$(port)
 ANN_PORT=$(port)
 
@@ -46,6 +46,10 @@ SERVER=$!
 PIDS+=("$SERVER")
 exec 4>"$WORK/console"
 say_to_console() { printf '%s\n' "$1" >&4; }
+
+# Up once the console answers: the map is loaded and the port is open.
+say_to_console status
+await grep -q "^map Save2, up" "$WORK/server.out" || fail "the server did not answer status"
 
 "$WORK/ann/game" -headless -connect 127.0.0.1 "$SERVER_PORT" -user Ann -pwd a \
   -localport "$ANN_PORT" >"$WORK/ann.out" 2>&1 &

@@ -27,34 +27,45 @@ for who in server ann; do
   mkdir "$WORK/$who/Chatlog.txt" "$WORK/$who/netlog.txt"
 done
 
-port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo $((20000 + RANDOM % 20000)); }
 SERVER_PORT=$(port)
 "$WORK/server/game" -headless -dedicated -netlog -map Save2 -localport "$SERVER_PORT" \
   >"$WORK/server.out" 2>&1 &
 SERVER=$!
 PIDS+=("$SERVER")
-sleep 1
+# Up once it answers a status query (SERVER_QUERY 255, SERVER_INFO 254).
+answers() {
+  exec 3<>"/dev/udp/127.0.0.1/$SERVER_PORT"
+  printf '\xff' >&3
+  local reply
+  reply=$(timeout 1 head -c 1 <&3 2>/dev/null | od -An -tu1 | tr -d ' ')
+  exec 3>&-
+  [[ "$reply" == 254 ]]
+}
+for _ in $(seq 1 60); do answers && break; sleep 0.5; done
 "$WORK/ann/game" -headless -netlog -connect 127.0.0.1 "$SERVER_PORT" -user Ann -pwd a \
   -localport "$(port)" >"$WORK/ann.out" 2>&1 &
 ANN=$!
 PIDS+=("$ANN")
 
-# The join makes the "Ann connected." chat line on both sides.
-for _ in $(seq 1 60); do
-  [[ -s "$WORK/server/Players/Ann.plr" ]] && break
+# The join makes the "Ann connected." chat line on both sides, and a
+# stream of datagrams for the net logs.
+reported() { [[ "$(grep -cs "$2" "$WORK/$1/error.log")" == 1 ]]; }
+all_reported() {
+  reported server Chatlog.txt && reported server netlog.txt &&
+    reported ann Chatlog.txt && reported ann netlog.txt
+}
+for _ in $(seq 1 120); do
+  all_reported && break
   sleep 0.5
 done
+all_reported || fail "the lost logs were not each reported once"
 [[ -s "$WORK/server/Players/Ann.plr" ]] || fail "Ann did not get an account"
-sleep 3
+# Play goes on: more chat and datagrams, and still one report each.
+sleep 2
 kill -0 "$SERVER" 2>/dev/null || fail "the server ended"
 kill -0 "$ANN" 2>/dev/null || fail "the client ended"
-
-for who in server ann; do
-  for log in Chatlog.txt netlog.txt; do
-    count=$(grep -c "$log" "$WORK/$who/error.log" 2>/dev/null)
-    [[ "$count" == 1 ]] || fail "$who reported $log $count times, expected once"
-  done
-done
+all_reported || fail "a lost log was reported more than once"
 
 kill -TERM "$SERVER"
 wait "$SERVER"
