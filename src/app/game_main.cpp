@@ -97,7 +97,11 @@ int RunGameProcess(const std::vector<std::string>& args, const platform::GameFol
       stdout,
       [] { return platform::PosixConsoleInput::OpenStandardInput(); },
   };
-  TFBrassmoor form(std::move(services), args);
+  // A server that fell back to running headless is silent like one started
+  // with -headless; first, so that no option can take it as its value.
+  std::vector<std::string> formArgs = args;
+  if (window->IsHeadless() && !display.Headless) formArgs.insert(formArgs.begin(), "-headless");
+  TFBrassmoor form(std::move(services), std::move(formArgs));
 
   platform::Window& w = *window;
   if (signals.Descriptor() >= 0) {

@@ -148,7 +148,29 @@ void TFBrassmoor::CreateLocalSlot() {
   // Without a loaded map there is no cell to put a player in.
   if (map_->Width() == 0 || map_->Height() == 0) return;
   TPlayer* player = nullptr;
-  LoadPlayerFile(state_.Folders.Find(PlayerFileName(state_.UserName)), *map_, player);
+  // Read from the user's folder, else the shipped players; written to the
+  // user's folder.
+  const std::filesystem::path found = state_.Folders.Find(PlayerFileName(state_.UserName));
+  const std::filesystem::path path = PlayerFilePath(state_.Folders.data, state_.UserName);
+  const std::filesystem::path templatePath = state_.Folders.Find(PlayerFileName("Default"));
+  // A name without a file starts from the template, as a server's new
+  // account does; a name that could reach outside the folder gets no file.
+  if (!state_.UserName.empty() && IsUsableFileName(state_.UserName) &&
+      !std::filesystem::exists(found) && std::filesystem::exists(templatePath)) {
+    LoadPlayerFile(templatePath, *map_, player);
+    if (player != nullptr) {
+      player->SetName(state_.UserName);
+      SetPlayerCredential(*player, state_.UserPassword);
+      try {
+        SavePlayerFile(path, player);
+      } catch (const std::exception& error) {
+        // The game goes on with the new player; only its file is missing.
+        LogError("Player file " + path.string() + " not made: " + error.what());
+      }
+    }
+  } else {
+    LoadPlayerFile(found, *map_, player);
+  }
   record.Player = player;
 }
 
@@ -197,7 +219,9 @@ void TFBrassmoor::RunGame(int64_t lparam) {
           ? -1
           : gameClock_->MicrosecondsToTicks(services_.frameIntervalMicroseconds));
   loop_->Start();
+  inLoop_ = true;
   while (!state_.QuitRequested) loop_->RunPass();
+  inLoop_ = false;
   CloseWindow();
 }
 
@@ -214,10 +238,17 @@ void TFBrassmoor::CloseWindow() {
 }
 
 void TFBrassmoor::OnCloseRequest() {
-  FormClose();
   // The request is not refused: the application ends once the running
   // handler (possibly the main loop) returns.
   terminated_ = true;
+  if (inLoop_) {
+    // However many requests a pass pumps (a window manager sends two for one
+    // close), they only stop the loop: the shutdown frees the loop, so it
+    // runs once the pass is over.
+    state_.QuitRequested = true;
+    return;
+  }
+  FormClose();
 }
 
 void TFBrassmoor::FormClose() {
@@ -271,16 +302,23 @@ void TFBrassmoor::NetworkTick() {
   }
 }
 
-void TFBrassmoor::DumpState() const {
+void TFBrassmoor::DumpState() {
   if (state_.Options.StateDumpPath.empty()) return;
   std::ofstream out(state_.Options.StateDumpPath, std::ios::trunc);
-  const TPlayer* player = LocalPlayer();
-  if (player == nullptr) {
+  if (const TPlayer* player = LocalPlayer()) {
+    out << player->CellX << ' ' << player->CellY << ' ' << player->OffsetX << ' ' << player->OffsetY
+        << ' ' << player->Angle << '\n';
+  } else {
     out << "none\n";
-    return;
   }
-  out << player->CellX << ' ' << player->CellY << ' ' << player->OffsetX << ' ' << player->OffsetY
-      << ' ' << player->Angle << '\n';
+  // Every player this process knows, its own included; the name goes last,
+  // since it may hold spaces.
+  ForEachOccupied(state_, [&](const TNetObjCont& record) {
+    if (const TPlayer* player = record.Player.Get()) {
+      out << "player " << record.ID << ' ' << player->CellX << ' ' << player->CellY << ' '
+          << player->NameText() << '\n';
+    }
+  });
 }
 
 void TFBrassmoor::OpenConsole() {
@@ -357,6 +395,7 @@ TNetServices TFBrassmoor::MakeNetServices() {
     AttachPlayerHud(*interface_, player);
   };
   net.detachPlayerHud = [this](TPlayer&) { DetachPlayerHud(*interface_); };
+  net.now = [this] { return MicrosecondsSinceStart(); };
   net.logError = [this](const std::string& message) { LogError(message); };
   return net;
 }
