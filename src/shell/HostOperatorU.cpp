@@ -41,23 +41,3 @@ void THostSession::RemoveKicked(uint16_t id) {
     peer.BytesThisSecond += network_.SendSlotMessage(CLIENT_DISCONNECT, id);
   });
 }
-
-bool THostSession::SaveJoinedPlayer(uint32_t slot) {
-  TNetObjCont* record = IsLocalSlot(slot) ? nullptr : OccupiedSlot(state_, slot);
-  if (record == nullptr || record->Player.Get() == nullptr) return false;
-  try {
-    SavePlayerOf(*record, PlayerFilePath(state_.Folders.data, record->LoginName));
-  } catch (const std::exception& error) {
-    LogNetError(services_, "Player " + record->LoginName + " not saved: " + error.what());
-    return false;
-  }
-  return true;
-}
-
-int32_t THostSession::SaveAllJoinedPlayers() {
-  std::vector<uint16_t> slots;
-  ForEachPeer([&](TNetObjCont& peer) { slots.push_back(peer.ID); });
-  int32_t saved = 0;
-  for (const uint16_t slot : slots) saved += SaveJoinedPlayer(slot) ? 1 : 0;
-  return saved;
-}
