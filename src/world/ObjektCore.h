@@ -273,7 +273,9 @@ TObjektRef<T>::TObjektRef(T* object) {
 inline constexpr TFieldBounds<float> kOffsetBounds{-256.0f, 256.0f};
 inline constexpr TFieldBounds<float> kVelocityBounds{-256.0f, 256.0f};
 inline constexpr TFieldBounds<float> kSpinBounds{-360.0f, 360.0f};
-inline constexpr TFieldBounds<float> kDampingBounds{0.0f, 1.0f};
+// A player's walking speed is multiplied by its Damping: a factor that is no
+// number would carry it off the map.
+inline constexpr TFieldBounds<float> kDampingBounds{-4.0f, 4.0f};
 // Widgets sit at screen pixels.
 inline constexpr TFieldBounds<float> kScreenBounds{-65536.0f, 65536.0f};
 

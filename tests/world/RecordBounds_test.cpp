@@ -70,8 +70,8 @@ void ExpectPlaceInRange(const TObjekt& o, const std::string& what) {
   EXPECT_TRUE(std::isfinite(o.Angle)) << what;
   EXPECT_GE(o.Angle, -360.0f) << what;
   EXPECT_LT(o.Angle, 720.0f) << what;
-  EXPECT_GE(o.Damping, 0.0f) << what;
-  EXPECT_LE(o.Damping, 1.0f) << what;
+  EXPECT_TRUE(std::isfinite(o.Damping)) << what;
+  EXPECT_LE(std::fabs(o.Damping), kDampingBounds.High) << what;
 }
 
 TEST(RecordBounds, PlaceMotionAndHeadingAreBroughtIntoRangeForEveryMapClass) {
@@ -160,7 +160,7 @@ TEST(RecordBounds, TheWorstEmitterRecordIsReadWithinTheEmitterBounds) {
   EXPECT_EQ(e.RandomVelocityY, 0.0f);
   EXPECT_EQ(e.BaseTurn, 0.0f);
   EXPECT_EQ(e.RandomTurn, TParticleSource::kRandomTurnBounds.High);
-  EXPECT_EQ(e.ParticleDamping, 1.0f);
+  EXPECT_EQ(e.ParticleDamping, kDampingBounds.High);
   EXPECT_EQ(e.SpeedScale, TParticleSource::kSpeedScaleBounds.High);
 }
 
