@@ -17,6 +17,9 @@ constexpr uint32_t kEditorLight = 0x404040;
 }  // namespace
 
 void TFBrassmoor::SimulationStep() {
+  // A lost join answer is asked for again, and a silent host noticed, within
+  // a step of falling due.
+  if (clientSession_) clientSession_->Watch();
   if (!map_ || !graphics_) return;
   // 1. Day clock.
   graphics_->AdvanceDayTime();
@@ -67,9 +70,11 @@ void TFBrassmoor::PlayersStep() {
     TPlayer* player = slot->Player.Get();
     if (player == nullptr) continue;
     player->HandleInput(slot->Keys, graphics_->DayTime, map_->SpawnList);
-    if (player->WantsToMove) {
-      map_->AddMoving(*player);
-      player->WantsToMove = false;
+    // The player, and the car it drives, may ask to move.
+    for (TObjekt* mover : {static_cast<TObjekt*>(player), player->Vehicle.Get()}) {
+      if (mover == nullptr || !mover->WantsToMove) continue;
+      map_->AddMoving(*mover);
+      mover->WantsToMove = false;
     }
     // The view follows the local player (a dedicated server has none).
     if (!state_.DedicatedMode && id == state_.LocalSlot) graphics_->SetCameraToObject(*player);
