@@ -539,6 +539,7 @@ TEST_F(PlayTest, ACarMovesWhenItsDriverAcceleratesAndComesToRest) {
   }
   EXPECT_FALSE(moving()) << "still moving after " << steps << " steps";
   EXPECT_FALSE(car->HasMotion());
+}
 
 // ------------------------------------------- the step's spawn and motion stages
 
