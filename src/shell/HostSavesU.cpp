@@ -24,7 +24,7 @@ bool THostSession::SaveJoinedPlayer(uint32_t slot) {
     return false;
   }
   if (!services_.writePlayerFileLater) return false;
-  services_.writePlayerFileLater(PlayerFilePath(state_.ExeDir, record->LoginName),
+  services_.writePlayerFileLater(PlayerFilePath(state_.Folders.data, record->LoginName),
                                  PlayerFileBytes(*player));
   return true;
 }
