@@ -62,9 +62,14 @@ void LoadPlayerFile(const fs::path& path, TMap& map, TPlayer*& player) {
 }
 
 void SavePlayerFile(const fs::path& path, const TPlayer* player) {
+  if (player == nullptr) {
+    // An empty file would be an account nobody can ever log in to again.
+    throw EContentFileError("No player to save to '" + path.string() +
+                            "'; the file keeps what it held");
+  }
   std::array<uint8_t, kPlayerBuffer> buffer{};
   int32_t length = 0;
-  if (player != nullptr) player->WriteFileRecord(TWriteBuffer(buffer.data(), kRecordLimit), length);
+  player->WriteFileRecord(TWriteBuffer(buffer.data(), kRecordLimit), length);
 
   const fs::path replacement = ReplacementPath(path);
   TScratchGuard guard(replacement);

@@ -17,7 +17,7 @@
 // the nearest cell inside it.
 void LoadPlayerFile(const std::filesystem::path& path, TMap& map, TPlayer*& player);
 
-// Writes the player's record (credential included) to the file, or an empty
-// file for no player. The new file is written beside the old one and renamed
-// over it, so a crash never leaves a half-written player file.
+// Writes the player's record (credential included) to the file, beside the old
+// one and renamed over it: a crash never leaves a half-written player file. No
+// player: nothing is written, EContentFileError says so, the file stays.
 void SavePlayerFile(const std::filesystem::path& path, const TPlayer* player);

@@ -207,7 +207,9 @@ void TFBrassmoor::RunGame(int64_t lparam) {
           ? -1
           : gameClock_->MicrosecondsToTicks(services_.frameIntervalMicroseconds));
   loop_->Start();
+  inLoop_ = true;
   while (!state_.QuitRequested) loop_->RunPass();
+  inLoop_ = false;
   CloseWindow();
 }
 
@@ -224,10 +226,17 @@ void TFBrassmoor::CloseWindow() {
 }
 
 void TFBrassmoor::OnCloseRequest() {
-  FormClose();
   // The request is not refused: the application ends once the running
   // handler (possibly the main loop) returns.
   terminated_ = true;
+  if (inLoop_) {
+    // However many requests a pass pumps (a window manager sends two for one
+    // close), they only stop the loop: the shutdown frees the loop, so it
+    // runs once the pass is over.
+    state_.QuitRequested = true;
+    return;
+  }
+  FormClose();
 }
 
 void TFBrassmoor::FormClose() {

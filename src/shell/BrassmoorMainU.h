@@ -116,6 +116,11 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
 
   // Input (InputU.cpp).
   TNetObjCont* LocalSlotRecord() const;
+  // Ends the intro if it is still running: true when this press did, which
+  // then does nothing else (nor do its repeats and its release).
+  bool EndIntroWith(int32_t input);
+  // Makes the player the local slot's; the widgets follow a new player.
+  void SetLocalPlayer(TNetObjCont& local, TPlayer* player);
   void RecordAction(uint8_t action, bool pressed);
   void ChatCommand();
   void RunCommand(uint8_t action);
@@ -182,6 +187,14 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   std::unique_ptr<TMainLoop> loop_;
   int32_t lastMouseX_ = 0;
   int32_t lastMouseY_ = 0;
+  // The key (0 .. 255) or mouse button (kMouseInput + code) whose press ended
+  // the intro, until it is released; kNoInput otherwise.
+  static constexpr int32_t kNoInput = -1;
+  static constexpr int32_t kMouseInput = 256;
+  int32_t introInput_ = kNoInput;
+  // Inside RunGame's loop: a close request then only asks the loop to stop,
+  // and the shutdown runs after the pass.
+  bool inLoop_ = false;
   bool terminated_ = false;
   bool shutDown_ = false;
   int exitCode_ = 0;

@@ -92,7 +92,10 @@ void Scan(const std::vector<std::string>& args, TStartOptions& o, const HostReso
     } else if (a == "-nosound") {
       o.SoundOn = false;
     } else if (a == "-headless") {
+      // Nobody listens to a process without a window: its sound table is
+      // never needed.
       o.Headless = true;
+      o.SoundOn = false;
     } else if (a == "-statedump") {
       if (left < 1) continue;
       o.StateDumpPath = args[++i];
@@ -149,7 +152,7 @@ std::string CommandLineHelp() {
          "  -window               windowed instead of full screen\n"
          "  -novsync              do not wait for the vertical retrace\n"
          "  -nosound              no sound\n"
-         "  -headless             no window, no sound output (servers, tests)\n"
+         "  -headless             no window and no sound, as -nosound (servers, tests)\n"
          "  -statedump FILE       write the local player's position to FILE every second\n"
          "  -h, --help            print this text and exit\n";
 }

@@ -174,6 +174,20 @@ TEST(CommandLine, StrToIntAcceptsSignsAndTheFullRange) {
   EXPECT_THROW(StrToInt64("9223372036854775808"), EConvertError);
 }
 
+TEST(CommandLine, HeadlessMeansNoSoundWhereverItStands) {
+  for (const auto& args :
+       {std::vector<std::string>{"-headless"}, std::vector<std::string>{"-headless", "-dedicated"},
+        std::vector<std::string>{"-server", "-headless", "-user", "Ann"}}) {
+    TStartOptions o;
+    ParseCommandLine(args, o, [](const std::string& host) { return host; });
+    EXPECT_TRUE(o.Headless);
+    EXPECT_FALSE(o.SoundOn) << args.size();
+  }
+  TStartOptions windowed;
+  ParseCommandLine({"-window"}, windowed, [](const std::string& host) { return host; });
+  EXPECT_TRUE(windowed.SoundOn);
+}
+
 TEST(CommandLine, DisplayScanNeverRaisesAndSeesTheDisplayFlags) {
   const TStartOptions o =
       ScanDisplayOptions({"-localport", "bad", "-dedicated", "-window", "-headless", "--help"});

@@ -611,6 +611,22 @@ TEST_F(HostSessionTest, DisconnectWithAnEmptyQueueSavesRemovesAndTellsTheOthers)
   EXPECT_EQ(map_.ObjectCount(), 2u);
 }
 
+TEST_F(HostSessionTest, APeerWhosePlayerIsGoneLeavesItsAccountFileAsItWas) {
+  AddLocalPlayer();
+  TNetObjCont& one = AddPeer(1, PeerHost(1), "One");
+  std::ofstream(dir_.Player("One"), std::ios::binary) << "the account";
+  map_.DestroyObject(*one.Player.Get());
+  const int saves = fakes_.saves;
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));
+  EXPECT_EQ(fakes_.saves, saves);
+  std::ifstream in(dir_.Player("One"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the account");
+  // The peer still leaves, and the log says why nothing was saved.
+  EXPECT_EQ(state_.ClientSlots[1], nullptr);
+  ASSERT_FALSE(fakes_.errors.empty());
+  EXPECT_NE(fakes_.errors.back().find("One.plr"), std::string::npos) << fakes_.errors.back();
+}
+
 TEST_F(HostSessionTest, DisconnectWhileSomeoneWaitsIsSavedAtOnceAndRemovedWhenTheQueueEmpties) {
   AddLocalPlayer();
   TNetObjCont& one = AddPeer(1, PeerHost(1), "One");
