@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/MapFilesU.h"
+#include "content/PlayerSaveQueueU.h"
 #include "content/ProgressScreenU.h"
 #include "net/NetworkU.h"
 #include "platform/AudioDevice.h"
@@ -112,6 +113,10 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   void FormClose();
   void Shutdown();
   void LogError(const std::string& message) const;
+  // Logs the failed background saves of player files.
+  void ReportFailedSaves() const;
+  // The "-steptimes" file.
+  void WriteStepTimes() const;
   int64_t MicrosecondsSinceStart() const;
 
   // Input (InputU.cpp).
@@ -181,6 +186,10 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   TexturePreload texturePreload_{*this};
   std::unique_ptr<TMapFiles> mapFiles_;
   std::unique_ptr<TNetwork> network_;
+  // Filled only when "-steptimes" asks for it.
+  std::unique_ptr<TStepTimes> stepTimes_;
+  // A host's background writer of player files; it outlives the host session.
+  std::unique_ptr<TPlayerSaveQueue> playerSaves_;
   // The sessions refer to the state, the endpoint and the map: they go first.
   std::unique_ptr<THostSession> hostSession_;
   std::unique_ptr<TClientSession> clientSession_;

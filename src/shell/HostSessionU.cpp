@@ -109,7 +109,7 @@ void THostSession::HandleDisconnect(TDatagram data, const std::string& host, uin
   const uint16_t id = WireU16(data, 1);
   TNetObjCont* record = TrustedSlot(id, host, port);
   if (record == nullptr) return;
-  SavePlayerOf(*record, PlayerFilePath(state_.ExeDir, record->LoginName));
+  SaveJoinedPlayer(id);
   if (state_.JoinQueue) {
     // A transfer walks the slots by position; removing one now would shift it.
     QueueDisconnect(id);

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 class TPlayer;
 
@@ -33,6 +34,10 @@ struct TNetServices {
   // map; a missing file changes nothing. Both may raise on a file error.
   std::function<void(const std::filesystem::path& path, TPlayer*& player)> loadPlayerFile;
   std::function<void(const std::filesystem::path& path, const TPlayer* player)> savePlayerFile;
+  // Hands a player file's bytes to a background writer: the saves of joined
+  // players never wait for the disk. Writes keep their order.
+  std::function<void(const std::filesystem::path& path, std::vector<uint8_t> bytes)>
+      writePlayerFileLater;
   // Credentials: true when the typed password opens the player's field.
   std::function<bool(const TPlayer& player, std::string_view password)> verifyPassword;
   // After a successful check: rewrites a plain field hashed; true when the

@@ -37,6 +37,8 @@ void TFBrassmoor::SimulationStep() {
   RemoveObjects();
   SpawnObjects();
   MoveObjects();
+  // 9. This step's share of the host's transfers.
+  if (hostSession_) hostSession_->Step();
 }
 
 void TFBrassmoor::EditorStep(TNetObjCont& local) {

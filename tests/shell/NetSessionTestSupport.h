@@ -169,6 +169,12 @@ struct FakeServices {
       out.write(reinterpret_cast<const char*>(bytes.data()),
                 static_cast<std::streamsize>(bytes.size()));
     };
+    s.writePlayerFileLater = [this](const fs::path& path, Bytes bytes) {
+      laterWrites.push_back(path);
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+    };
     s.verifyPassword = [](const TPlayer& player, std::string_view password) {
       return FieldOpens(player.Password, password);
     };
@@ -218,6 +224,7 @@ struct FakeServices {
   std::vector<std::string> mapsLoaded;
   std::vector<fs::path> pathsTouched;
   int saves = 0;
+  std::vector<fs::path> laterWrites;
   uint8_t saltCounter = 0;
   uint32_t dayTime = 0;
   std::vector<std::string> messageBoxes;
