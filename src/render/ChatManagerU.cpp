@@ -1,18 +1,14 @@
 #include "render/ChatManagerU.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <utility>
 
-#include "log/WriteLogU.h"
+#include "log/LogFiles.h"
 
-TChatManager::TChatManager(std::string logFolder) : logFolder_(std::move(logFolder)) {}
+TChatManager::TChatManager(TLogFiles* logs) : logs_(logs) {}
 
 void TChatManager::AddMessage(const std::string& name, const std::string& text, uint32_t nameColour,
                               uint32_t textColour, int64_t time) {
-  if (LogEnabled) {
-    WriteLogCounter(std::filesystem::path(logFolder_) / "Chatlog.txt", name + ": " + text, time);
-  }
+  if (LogEnabled && logs_ != nullptr) logs_->Chat(name + ": " + text, time);
   messages_.push_front(MessageCont{text, textColour, name, nameColour, time});
   // The cursor keeps pointing at the same message.
   if (cursor_ < messages_.size() - 1) ++cursor_;

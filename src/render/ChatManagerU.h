@@ -7,6 +7,8 @@
 #include <deque>
 #include <string>
 
+class TLogFiles;
+
 // One message (MessageCont).
 struct MessageCont {
   std::string Text;
@@ -18,11 +20,12 @@ struct MessageCont {
 
 class TChatManager {
  public:
-  explicit TChatManager(std::string logFolder);
+  // Without logs nothing is logged.
+  explicit TChatManager(TLogFiles* logs = nullptr);
 
   // Writes the log line first (when logging is on), then keeps the message
-  // as the newest. A log that cannot be opened throws std::system_error out
-  // of here and the message is not kept.
+  // as the newest. A log that cannot be written is reported by the logs and
+  // the message is kept all the same.
   void AddMessage(const std::string& name, const std::string& text, uint32_t nameColour,
                   uint32_t textColour, int64_t time);
   // Drops every message older than the lifetime at `now`.
@@ -38,7 +41,6 @@ class TChatManager {
   int64_t MessageTime() const;
 
   size_t Count() const { return messages_.size(); }
-  const std::string& LogFolder() const { return logFolder_; }
 
   bool LogEnabled = false;
   bool InputActive = false;
@@ -51,7 +53,7 @@ class TChatManager {
     return cursor_ < messages_.size() ? &messages_[cursor_] : nullptr;
   }
 
-  std::string logFolder_;
+  TLogFiles* logs_;
   std::deque<MessageCont> messages_;  // newest first
   size_t cursor_ = static_cast<size_t>(-1);
 };

@@ -103,6 +103,9 @@ bool Scan(const std::vector<std::string>& args, TStartOptions& o, const HostReso
     } else if (a == "-statedump") {
       if (left < 1) continue;
       o.StateDumpPath = args[++i];
+    } else if (a == "-home") {
+      if (left < 1) continue;
+      o.HomeDir = args[++i];
     } else if (a == "-steptimes") {
       if (left < 1) continue;
       o.StepTimesPath = args[++i];
@@ -169,6 +172,7 @@ std::string CommandLineHelp() {
          "  -nosound              no sound\n"
          "  -headless             no window and no sound, as -nosound (servers, tests)\n"
          "  -statedump FILE       write the local player's position to FILE every second\n"
+         "  -home DIR             write logs, player files, accounts and maps to DIR\n"
          "  -steptimes FILE       at the end, write how late the 25 ms steps ran to FILE\n"
          "  -h, --help            print this text and exit\n";
 }

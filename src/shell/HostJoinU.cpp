@@ -102,12 +102,15 @@ std::string THostSession::LoginNameRefusal(const std::string& name) const {
 }
 
 bool THostSession::LogIn(TNetObjCont& entry, const std::string& name, const std::string& password) {
-  const std::filesystem::path path = PlayerFilePath(state_.ExeDir, name);
-  if (FileExists(path)) {
-    LoadPlayerInto(entry, path);
+  // An account is read from the user's folder, or from the shipped players
+  // until its first save; it is always saved to the user's folder.
+  const std::filesystem::path path = PlayerFilePath(state_.Folders.data, name);
+  const std::filesystem::path found = state_.Folders.Find(PlayerFileName(name));
+  if (FileExists(found)) {
+    LoadPlayerInto(entry, found);
     TPlayer* player = entry.Player.Get();
     if (player == nullptr)
-      throw std::runtime_error("player file " + path.string() + " gave no player");
+      throw std::runtime_error("player file " + found.string() + " gave no player");
     if (!services_.verifyPassword || !services_.verifyPassword(*player, password)) {
       RefuseLogin(entry, kWrongPasswordText);
       return false;
@@ -121,7 +124,7 @@ bool THostSession::LogIn(TNetObjCont& entry, const std::string& name, const std:
   }
 
   // A new name: the account is made from the template.
-  const std::filesystem::path templatePath = PlayerFilePath(state_.ExeDir, "Default");
+  const std::filesystem::path templatePath = state_.Folders.Find(PlayerFileName("Default"));
   if (!FileExists(templatePath)) {
     LogNetError(services_,
                 "New account " + name + " refused: " + templatePath.string() + " is missing");

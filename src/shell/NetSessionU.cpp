@@ -63,8 +63,12 @@ bool IsUsableFileName(std::string_view name) {
   return true;
 }
 
-std::filesystem::path PlayerFilePath(const std::string& exeDir, const std::string& name) {
-  return std::filesystem::path(exeDir) / "Players" / (name + ".plr");
+std::filesystem::path PlayerFileName(const std::string& name) {
+  return std::filesystem::path("Players") / (name + ".plr");
+}
+
+std::filesystem::path PlayerFilePath(const std::filesystem::path& folder, const std::string& name) {
+  return folder / PlayerFileName(name);
 }
 
 TNetObjCont* OccupiedSlot(TGameState& state, uint64_t id) {

@@ -36,8 +36,15 @@ bool SameEndpoint(const std::string& host, int32_t port, const std::string& peer
 // characters.
 bool IsUsableFileName(std::string_view name);
 
-// ExeDir/Players/<name>.plr
-std::filesystem::path PlayerFilePath(const std::string& exeDir, const std::string& name);
+// The slot ID a chat line from the server itself names. It is never a slot,
+// so a peer that only shows its players' lines ignores it; ours shows it as
+// a line from SERVER.
+inline constexpr uint16_t kServerChatSlot = 0xFFFF;
+
+// Players/<name>.plr, relative to a game folder.
+std::filesystem::path PlayerFileName(const std::string& name);
+// folder/Players/<name>.plr
+std::filesystem::path PlayerFilePath(const std::filesystem::path& folder, const std::string& name);
 
 // The record in an occupied slot, or nullptr (also for IDs past the table).
 TNetObjCont* OccupiedSlot(TGameState& state, uint64_t id);
