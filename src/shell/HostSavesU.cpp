@@ -14,7 +14,7 @@ bool THostSession::SaveJoinedPlayer(uint32_t slot) {
   if (player == nullptr) {
     // An empty file would destroy the account; the old file is the better one.
     LogNetError(services_, "Player file " +
-                               PlayerFilePath(state_.ExeDir, record->LoginName).string() +
+                               PlayerFilePath(state_.Folders.data, record->LoginName).string() +
                                " not saved: slot " + std::to_string(slot) + " has no player");
     return false;
   }
