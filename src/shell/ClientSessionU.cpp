@@ -4,6 +4,9 @@
 #include <exception>
 #include <utility>
 
+#include "world/ObjectRecords.h"
+#include "world/ObjektCore.h"
+
 namespace {
 
 constexpr uint32_t kDayLength = 86400;
@@ -350,9 +353,12 @@ void TClientSession::HandlePlayerMove(TDatagram data) {
   map_.UnlinkFromCell(*player);
   player->CellX = cellX;
   player->CellY = cellY;
-  player->OffsetX = WireSingle(data, 11);
-  player->OffsetY = WireSingle(data, 15);
-  player->Angle = WireSingle(data, 19);
+  // Offsets and heading are cleaned as a record's fields are.
+  int32_t position = 11;
+  TRecordReader read(data, position);
+  read(player->OffsetX, kOffsetBounds);
+  read(player->OffsetY, kOffsetBounds);
+  read.Angle(player->Angle);
   map_.AppendToCell(*player);
 }
 
