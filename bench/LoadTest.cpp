@@ -126,8 +126,10 @@ class ServerProcess {
     const std::string game = workspace.Game().string();
     const std::string portText = std::to_string(port);
     const std::string maxText = std::to_string(kMaxPlayers);
-    std::vector<std::string> words = {"game",       "-headless", "-dedicated",  "-map", "Save2",
-                                      "-localport", portText,    "-maxplayers", maxText};
+    std::vector<std::string> words = {"game", "-headless", "-dedicated", "-map", "Save2",
+                                      "-localport", portText, "-maxplayers", maxText,
+                                      // Every client joins from one address.
+                                      "-nologinlimits"};
     std::vector<char*> args;
     for (std::string& word : words) args.push_back(word.data());
     args.push_back(nullptr);

@@ -297,15 +297,10 @@ TNetServices TFBrassmoor::MakeNetServices() {
   net.savePlayerFile = [](const std::filesystem::path& path, const TPlayer* player) {
     SavePlayerFile(path, player);
   };
-  net.verifyPassword = [](const TPlayer& player, std::string_view password) {
-    return VerifyPlayerPassword(player.Password, password);
+  net.checkCredential = [](const TPasswordField& field, std::string_view password) {
+    return CheckPlayerCredential(field, password);
   };
-  net.upgradeCredential = [](TPlayer& player, std::string_view password) {
-    return UpgradePlayerCredential(player, password);
-  };
-  net.setCredential = [](TPlayer& player, std::string_view password) {
-    SetPlayerCredential(player, password);
-  };
+  net.makeCredential = [](std::string_view password) { return HashPlayerPassword(password); };
   net.dayTime = [this] { return graphics_ ? graphics_->DayTime : 0u; };
   net.setDayTime = [this](uint32_t time) {
     if (graphics_) graphics_->DayTime = time;
@@ -336,6 +331,9 @@ void TFBrassmoor::WaitForMessages(int64_t timeoutTicks) {
 
 void TFBrassmoor::ProcessMessages() {
   services_.window.PumpMessages(*this);
+  // Logins whose password checks ended on the workers are answered here,
+  // every pass, so no answer waits for the once-a-second tick.
+  if (hostSession_) hostSession_->PollLogins();
 }
 
 bool TFBrassmoor::WindowActive() {

@@ -93,6 +93,8 @@ void Scan(const std::vector<std::string>& args, TStartOptions& o, const HostReso
       o.SoundOn = false;
     } else if (a == "-headless") {
       o.Headless = true;
+    } else if (a == "-nologinlimits") {
+      o.LoginLimits = false;
     } else if (a == "-statedump") {
       if (left < 1) continue;
       o.StateDumpPath = args[++i];
@@ -150,6 +152,7 @@ std::string CommandLineHelp() {
          "  -novsync              do not wait for the vertical retrace\n"
          "  -nosound              no sound\n"
          "  -headless             no window, no sound output (servers, tests)\n"
+         "  -nologinlimits        a server limits no address's logins or queue places (tests)\n"
          "  -statedump FILE       write the local player's position to FILE every second\n"
          "  -h, --help            print this text and exit\n";
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -38,6 +39,17 @@ bool IsUsableFileName(std::string_view name);
 
 // ExeDir/Players/<name>.plr
 std::filesystem::path PlayerFilePath(const std::string& exeDir, const std::string& name);
+
+// Login names match without regard to ASCII letter case.
+bool SameLoginName(std::string_view a, std::string_view b);
+
+// The account file of a login name whatever the case of either: the exact
+// spelling first, else the one .plr file whose name matches; nullopt when
+// there is none. Raises std::filesystem::filesystem_error when the folder
+// or file cannot be looked at (taking it for missing would start a new
+// account over it).
+std::optional<std::filesystem::path> FindPlayerFile(const std::string& exeDir,
+                                                    const std::string& name);
 
 // The record in an occupied slot, or nullptr (also for IDs past the table).
 TNetObjCont* OccupiedSlot(TGameState& state, uint64_t id);

@@ -81,6 +81,8 @@ TEST_F(ClientSessionTest, EveryJoinStepIsAnsweredToTheHostWithTheAssignedSlot) {
     Bytes answer;
   };
   const Step steps[] = {
+      // While waiting the client has no slot yet; the host knows it by its source.
+      {{SERVER_QUEUE_POSITION, 3, 2}, SlotMessage(CLIENT_ALIVE, 0)},
       {{SERVER_JOIN_ACCEPT, 3, 0}, LoginMessage(3, "Alice", "pw")},
       {{SERVER_LOGIN_ACCEPT}, MaxDownMessage(3, 8000)},
       {{SERVER_MAPNAME, 'T', 'o', 'w', 'n', 0, 'x', 'y'}, SlotMessage(CLIENT_REQUEST_ALL, 3)},
@@ -213,6 +215,9 @@ TEST_F(ClientSessionTest, RefusalsShowTheirBoxAndEndTheGame) {
   Deliver(TextMessage(DENY_JOIN, ""));
   EXPECT_EQ(fakes_.messageBoxes.back(), "DENY_JOIN: ");
   EXPECT_TRUE(state_.QuitRequested);
+  // A host's text cannot break the box's line or the log.
+  Deliver(TextMessage(DENY_LOGIN, "Too many\r\nattempts\x1b"));
+  EXPECT_EQ(fakes_.messageBoxes.back(), "DENY_LOGIN: Too manyattempts");
 }
 
 TEST_F(ClientSessionTest, NoticesAndChatLines) {
