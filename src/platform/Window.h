@@ -43,6 +43,7 @@ class Window {
   virtual bool IsOpen() const = 0;
   // Destroys the native window; the queue stays usable.
   virtual void Close() = 0;
+  // Shows the text above the game and waits until it is dismissed.
   virtual void ShowMessageBox(const std::string& title, const std::string& text) = 0;
   virtual void SetCursorVisible(bool visible) = 0;
   virtual bool IsHeadless() const = 0;

@@ -139,8 +139,26 @@ void TFBrassmoor::CreateLocalSlot() {
   // Without a loaded map there is no cell to put a player in.
   if (map_->Width() == 0 || map_->Height() == 0) return;
   TPlayer* player = nullptr;
-  LoadPlayerFile(std::filesystem::path(state_.ExeDir) / "Players" / (state_.UserName + ".plr"),
-                 *map_, player);
+  const std::filesystem::path path = PlayerFilePath(state_.ExeDir, state_.UserName);
+  const std::filesystem::path templatePath = PlayerFilePath(state_.ExeDir, "Default");
+  // A name without a file starts from the template, as a server's new
+  // account does; a name that could reach outside the folder gets no file.
+  if (!state_.UserName.empty() && IsUsableFileName(state_.UserName) &&
+      !std::filesystem::exists(path) && std::filesystem::exists(templatePath)) {
+    LoadPlayerFile(templatePath, *map_, player);
+    if (player != nullptr) {
+      player->SetName(state_.UserName);
+      SetPlayerCredential(*player, state_.UserPassword);
+      try {
+        SavePlayerFile(path, player);
+      } catch (const std::exception& error) {
+        // The game goes on with the new player; only its file is missing.
+        LogError("Player file " + path.string() + " not made: " + error.what());
+      }
+    }
+  } else {
+    LoadPlayerFile(path, *map_, player);
+  }
   record.Player = player;
 }
 
@@ -260,16 +278,23 @@ void TFBrassmoor::NetworkTick() {
   }
 }
 
-void TFBrassmoor::DumpState() const {
+void TFBrassmoor::DumpState() {
   if (state_.Options.StateDumpPath.empty()) return;
   std::ofstream out(state_.Options.StateDumpPath, std::ios::trunc);
-  const TPlayer* player = LocalPlayer();
-  if (player == nullptr) {
+  if (const TPlayer* player = LocalPlayer()) {
+    out << player->CellX << ' ' << player->CellY << ' ' << player->OffsetX << ' ' << player->OffsetY
+        << ' ' << player->Angle << '\n';
+  } else {
     out << "none\n";
-    return;
   }
-  out << player->CellX << ' ' << player->CellY << ' ' << player->OffsetX << ' ' << player->OffsetY
-      << ' ' << player->Angle << '\n';
+  // Every player this process knows, its own included; the name goes last,
+  // since it may hold spaces.
+  ForEachOccupied(state_, [&](const TNetObjCont& record) {
+    if (const TPlayer* player = record.Player.Get()) {
+      out << "player " << record.ID << ' ' << player->CellX << ' ' << player->CellY << ' '
+          << player->NameText() << '\n';
+    }
+  });
 }
 
 void TFBrassmoor::ReadDatagrams() {
@@ -313,6 +338,7 @@ TNetServices TFBrassmoor::MakeNetServices() {
     AttachPlayerHud(*interface_, player);
   };
   net.detachPlayerHud = [this](TPlayer&) { DetachPlayerHud(*interface_); };
+  net.now = [this] { return MicrosecondsSinceStart(); };
   net.logError = [this](const std::string& message) { LogError(message); };
   return net;
 }

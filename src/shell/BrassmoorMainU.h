@@ -137,8 +137,9 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   // Network (BrassmoorMainU.cpp).
   TNetServices MakeNetServices();
   void ReadDatagrams();
-  // The "-statedump" file: the local player's cell, offsets and angle.
-  void DumpState() const;
+  // The "-statedump" file: the local player's cell, offsets and angle, then
+  // one line for every player the game knows.
+  void DumpState();
 
   // TMainLoop::Hooks
   void NetworkTick() override;

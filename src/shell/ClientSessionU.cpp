@@ -9,6 +9,8 @@
 namespace {
 
 constexpr uint32_t kDayLength = 86400;
+// A map name shown in a message is cut to this length.
+constexpr size_t kShownMapName = 64;
 
 // Widgets live on the screen, never in the map.
 bool IsWidgetClass(uint16_t code) {
@@ -26,11 +28,66 @@ uint32_t TClientSession::Connect(const std::string& host, int32_t port) {
   host_ = host;
   port_ = port;
   connected_ = true;
+  step_ = TJoinStep::Join;
+  heardAt_ = stepSentAt_ = Now();
   return network_.Connect(host, port);
 }
 
 void TClientSession::NetworkTick() {
   network_.RollCounters();
+}
+
+int64_t TClientSession::Now() const {
+  return services_.now ? services_.now() : 0;
+}
+
+void TClientSession::Watch() {
+  if (!connected_ || step_ == TJoinStep::Ended) return;
+  const int64_t now = Now();
+  if (now - heardAt_ >= kSilenceMicroseconds) {
+    End(kConnectionLostText);
+    return;
+  }
+  if (step_ != TJoinStep::InGame && now - stepSentAt_ >= kRepeatMicroseconds) SendStep();
+}
+
+void TClientSession::EnterStep(TJoinStep step) {
+  step_ = step;
+  SendStep();
+}
+
+void TClientSession::StepProgressed() {
+  stepSentAt_ = Now();
+}
+
+void TClientSession::SendStep() {
+  stepSentAt_ = Now();
+  switch (step_) {
+    case TJoinStep::Join:
+      network_.SendBare(CLIENT_JOIN);
+      break;
+    case TJoinStep::Login:
+      network_.SendClientLogin(state_.LocalSlot, state_.UserName, state_.UserPassword);
+      break;
+    case TJoinStep::MaxDown:
+      network_.SendClientMaxDown(state_.LocalSlot, static_cast<uint32_t>(network_.MaxDown));
+      break;
+    case TJoinStep::RequestAll:
+      SendToHost(CLIENT_REQUEST_ALL);
+      break;
+    case TJoinStep::RequestPlayers:
+      SendToHost(CLIENT_REQUEST_PLAYERS);
+      break;
+    case TJoinStep::InGame:
+    case TJoinStep::Ended:
+      break;
+  }
+}
+
+void TClientSession::End(const std::string& text) {
+  step_ = TJoinStep::Ended;
+  if (services_.showMessageBox) services_.showMessageBox(text);
+  state_.QuitRequested = true;
 }
 
 void TClientSession::SendToHost(TMessageType type) {
@@ -52,6 +109,9 @@ void TClientSession::SendDisconnect() {
 void TClientSession::HandleDatagram(size_t length, const std::string& host, uint16_t port) {
   if (!connected_ || length < 1 || length > TNetwork::kBufferSize) return;
   if (!SameEndpoint(host, port, host_, port_)) return;
+  // Once ended, the game is closing and hears nothing more.
+  if (step_ == TJoinStep::Ended) return;
+  heardAt_ = Now();
   const TDatagram data(network_.Buffer.data(), length);
   try {
     switch (data[0]) {
@@ -63,22 +123,26 @@ void TClientSession::HandleDatagram(size_t length, const std::string& host, uint
         HandleJoinAccept(data);
         break;
       case SERVER_LOGIN_ACCEPT:
-        network_.SendClientMaxDown(state_.LocalSlot, static_cast<uint32_t>(network_.MaxDown));
+        // A late copy of an earlier answer is ignored.
+        if (step_ == TJoinStep::Login) EnterStep(TJoinStep::MaxDown);
         break;
       case SERVER_MAPNAME:
         HandleMapName(data);
         break;
       case SERVER_OBJECT:
         HandleObject(data);
+        if (step_ == TJoinStep::RequestAll) StepProgressed();
         break;
       case SERVER_ALL_SENT:
-        SendToHost(CLIENT_REQUEST_PLAYERS);
+        if (step_ == TJoinStep::RequestAll) EnterStep(TJoinStep::RequestPlayers);
         break;
       case SERVER_DAYTIME:
         HandleDayTime(data);
+        if (step_ == TJoinStep::RequestPlayers) StepProgressed();
         break;
       case SERVER_PLAYER:
         HandlePlayer(data, false);
+        if (step_ == TJoinStep::RequestPlayers) StepProgressed();
         break;
       case SERVER_NEW_PLAYER:
         HandlePlayer(data, true);
@@ -91,6 +155,8 @@ void TClientSession::HandleDatagram(size_t length, const std::string& host, uint
         break;
       case SERVER_QUEUE_POSITION:
         HandleQueuePosition(data);
+        // Waiting in the queue: asking to join again would only queue again.
+        if (step_ == TJoinStep::Join) StepProgressed();
         break;
       case CHAT:
         HandleChat(data);
@@ -114,8 +180,12 @@ void TClientSession::HandleDatagram(size_t length, const std::string& host, uint
       case SERVER_OBJECT_CREATED:
         HandleObjectCreated(data);
         break;
+      case SERVER_JOIN_DONE:
+        // Our own player may still be on its way; the state brings it if not.
+        if (step_ == TJoinStep::RequestPlayers) step_ = TJoinStep::InGame;
+        break;
       default:
-        // SERVER_JOIN_DONE, CHAT_RELAY, CHAT_IGNORED and the host's messages.
+        // CHAT_RELAY, CHAT_IGNORED and the host's messages.
         break;
     }
   } catch (const std::exception& error) {
@@ -129,14 +199,19 @@ void TClientSession::HandleKey(TDatagram data) {
 }
 
 void TClientSession::HandleJoinAccept(TDatagram data) {
+  // An accept for a repeated join is answered like the first; after the
+  // login it is a late copy.
+  if (step_ != TJoinStep::Join && step_ != TJoinStep::Login) return;
   const uint16_t id = WireU16(data, 1);
   // A slot ID past the table could never be ours.
   if (id >= kMaxClientSlots) return;
   state_.LocalSlot = id;
-  network_.SendClientLogin(state_.LocalSlot, state_.UserName, state_.UserPassword);
+  EnterStep(TJoinStep::Login);
 }
 
 void TClientSession::HandleMapName(TDatagram data) {
+  // A late copy must not load the map a second time.
+  if (step_ != TJoinStep::MaxDown) return;
   const std::string name = WireTextToZero(data, 1);
   bool loaded = false;
   // A name that could lead out of the maps folder counts as a missing map.
@@ -147,7 +222,12 @@ void TClientSession::HandleMapName(TDatagram data) {
       LogNetError(services_, "Map " + name + " did not load: " + error.what());
     }
   }
-  SendToHost(loaded ? CLIENT_REQUEST_ALL : CLIENT_NOMAP);
+  if (loaded) {
+    EnterStep(TJoinStep::RequestAll);
+    return;
+  }
+  SendToHost(CLIENT_NOMAP);
+  End("The server's map could not be loaded: " + name.substr(0, kShownMapName));
 }
 
 std::unique_ptr<TObjekt> TClientSession::ReadWorldObject(TDatagram data, size_t codeOffset) {
@@ -187,28 +267,34 @@ void TClientSession::HandlePlayer(TDatagram data, bool arrival) {
   // A record the map cannot take leaves the slot as it was.
   std::unique_ptr<TPlayer> player = ReadPlayer(data, recordOffset);
   if (!player) return;
+  const std::string name = player->NameText();
+  TNetObjCont& record = FillSlot(id, std::move(player));
+  if (!arrival) {
+    for (size_t i = 0; i < record.Keys.size(); ++i) record.Keys[i] = data[3 + i] == 255 ? 1 : 0;
+  }
+  if (arrival) {
+    AddChatLine(services_, "SERVER", name + " connected.", kChatServerName, kChatArrival);
+  }
+}
 
+TNetObjCont& TClientSession::FillSlot(uint16_t id, std::unique_ptr<TPlayer> player) {
   if (state_.ClientSlots[id]) RemoveSlot(id, false);
   auto record = std::make_unique<TNetObjCont>();
   record->ID = id;
-  if (!arrival) {
-    for (size_t i = 0; i < record->Keys.size(); ++i) record->Keys[i] = data[3 + i] == 255 ? 1 : 0;
-  }
   TPlayer& placed = *player;
   std::unique_ptr<TObjekt> object = std::move(player);
   if (map_.Insert(object)) record->Player = &placed;
+  TNetObjCont& filled = *record;
   state_.ClientSlots[id] = std::move(record);
   ++state_.SlotCount;
 
-  // The joining client's own player arrives as SERVER_NEW_PLAYER, so its
-  // widgets are attached for either message.
-  if (id == state_.LocalSlot && state_.ClientSlots[id]->Player && services_.attachPlayerHud) {
-    services_.attachPlayerHud(placed);
+  // The joining client's own player arrives as SERVER_NEW_PLAYER, or as a
+  // state when that was lost, so its widgets are attached for any message.
+  if (id == state_.LocalSlot && filled.Player) {
+    if (services_.attachPlayerHud) services_.attachPlayerHud(placed);
+    if (step_ == TJoinStep::RequestPlayers) step_ = TJoinStep::InGame;
   }
-  if (arrival) {
-    AddChatLine(services_, "SERVER", placed.NameText() + " connected.", kChatServerName,
-                kChatArrival);
-  }
+  return filled;
 }
 
 void TClientSession::RemoveSlot(uint32_t id, bool announce) {
@@ -270,13 +356,21 @@ void TClientSession::HandlePlayerMove(TDatagram data) {
 }
 
 void TClientSession::HandlePlayerState(TDatagram data) {
-  TNetObjCont* record = OccupiedSlot(state_, WireU16(data, 1));
+  const uint16_t id = WireU16(data, 1);
+  if (id >= kMaxClientSlots) return;
+  TNetObjCont* record = OccupiedSlot(state_, id);
   TPlayer* player = record != nullptr ? record->Player.Get() : nullptr;
-  if (player == nullptr) return;
   const size_t recordOffset = TNetwork::RecordOffset(SERVER_PLAYER_STATE);
   // Checked on a scratch player first: a record the map cannot take leaves
   // the player as it was.
-  if (!ReadPlayer(data, recordOffset)) return;
+  std::unique_ptr<TPlayer> checked = ReadPlayer(data, recordOffset);
+  if (!checked) return;
+  if (player == nullptr) {
+    // Its SERVER_NEW_PLAYER (or SERVER_PLAYER) was lost: the state brings
+    // the player in.
+    FillSlot(id, std::move(checked));
+    return;
+  }
   map_.UnlinkFromCell(*player);
   int32_t position = static_cast<int32_t>(recordOffset);
   player->ReadRecord(data, position);

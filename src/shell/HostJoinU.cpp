@@ -319,9 +319,17 @@ void THostSession::DropQueued(TNetObjCont& entry) {
   if (wasHead && state_.JoinQueue) AcceptJoin(*state_.JoinQueue);
 }
 
+bool THostSession::IsRepeatFromJoined(uint32_t id, const std::string& host, uint16_t port) {
+  TNetObjCont* record = TrustedSlot(id, host, port);
+  if (record == nullptr) return false;
+  record->Silence = 0;
+  return true;
+}
+
 void THostSession::HandleMaxDown(TDatagram data, const std::string& host, uint16_t port) {
   TNetObjCont* entry = TrustedQueued(WireU16(data, 1), host, port);
   if (entry == nullptr) {
+    if (IsRepeatFromJoined(WireU16(data, 1), host, port)) return;
     PointAt(host, port);
     network_.SendTextMessage(DENY_LOGIN, kNeedLoginText);
     return;
@@ -337,16 +345,27 @@ void THostSession::HandleMaxDown(TDatagram data, const std::string& host, uint16
 void THostSession::HandleRequestAll(TDatagram data, const std::string& host, uint16_t port) {
   TNetObjCont* entry = TrustedQueued(WireU16(data, 1), host, port);
   if (entry == nullptr) {
+    if (IsRepeatFromJoined(WireU16(data, 1), host, port)) return;
     PointAt(host, port);
     network_.SendTextMessage(DENY_LOGIN, kNeedMaxDownText);
     return;
   }
   entry->Silence = 0;
   entry->Heard = true;
+  // A repeat means an answer was lost. The download is made once: while it
+  // runs the objects are answer enough, and once it is over only its end
+  // mark is sent again. Objects lost on the way stay lost, since records
+  // carry no ID that would let the client tell a second copy from a new one.
+  if (entry->ObjectsRequested) {
+    if (!entry->AllObjectsPending) {
+      PointAt(*entry);
+      entry->BytesThisSecond += network_.SendBare(SERVER_ALL_SENT);
+    }
+    return;
+  }
+  entry->ObjectsRequested = true;
   entry->AllObjectsPending = true;
-  // The download is a snapshot of this moment. A repeated request replaces
-  // the earlier snapshot rather than adding to it, so a peer cannot make the
-  // queue grow without end.
+  // The download is a snapshot of this moment.
   entry->ObjectQueue = TObjektBuffer();
   for (int32_t y = 0; y < map_.Height(); ++y) {
     for (int32_t x = 0; x < map_.Width(); ++x) {
@@ -363,13 +382,16 @@ void THostSession::HandleRequestAll(TDatagram data, const std::string& host, uin
 void THostSession::HandleRequestPlayers(TDatagram data, const std::string& host, uint16_t port) {
   TNetObjCont* entry = TrustedQueued(WireU16(data, 1), host, port);
   if (entry == nullptr) {
+    if (IsRepeatFromJoined(WireU16(data, 1), host, port)) return;
     PointAt(host, port);
     network_.SendTextMessage(DENY_LOGIN, kNeedRequestAllText);
     return;
   }
   entry->Silence = 0;
   entry->Heard = true;
-  entry->PlayerCursor = 0;
+  // A repeat gets the day time again and the transfer goes on where it is:
+  // players it lost arrive with the next states once the peer is in.
+  if (entry->PlayerCursor < 0) entry->PlayerCursor = 0;
   const uint32_t dayTime = DayTime();
   PointAt(*entry);
   entry->BytesThisSecond += network_.SendServerDayTime(dayTime);

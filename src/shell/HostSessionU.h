@@ -116,6 +116,9 @@ class THostSession {
   TNetObjCont* TrustedQueued(uint32_t id, const std::string& host, uint16_t port) const;
   // The occupied remote slot a message names, if it came from that slot.
   TNetObjCont* TrustedSlot(uint32_t id, const std::string& host, uint16_t port);
+  // A join step from a peer already in the game is a late repeat whose
+  // answer got through: true (and nothing to do) when the message is one.
+  bool IsRepeatFromJoined(uint32_t id, const std::string& host, uint16_t port);
   // The refusal text for a login name, or empty when the name is fine.
   std::string LoginNameRefusal(const std::string& name) const;
   // True when a player in the game or another queue entry goes by name,

@@ -23,7 +23,8 @@ struct TNetObjCont {
   uint8_t Silence = 0;              // network ticks without a sign of life
   TObjektBuffer ObjectQueue;        // objects still to send to a joining peer
   bool AllObjectsPending = false;
-  int32_t PlayerCursor = -1;  // next existing player to send; -1 = not started
+  bool ObjectsRequested = false;  // CLIENT_REQUEST_ALL heard: a repeat starts no new download
+  int32_t PlayerCursor = -1;      // next existing player to send; -1 = not started
 
   // Host only. Where the entry's login stands; the ticket names its running
   // password check, so a late answer for a gone entry finds nobody.

@@ -52,6 +52,8 @@ struct TNetServices {
   // before the session frees that player.
   std::function<void(TPlayer& player)> attachPlayerHud;
   std::function<void(TPlayer& player)> detachPlayerHud;
+  // Microseconds on a steady clock, for the client's waits.
+  std::function<int64_t()> now;
   // One line in "error.log".
   std::function<void(const std::string& message)> logError;
 };

@@ -17,6 +17,9 @@ constexpr uint32_t kEditorLight = 0x404040;
 }  // namespace
 
 void TFBrassmoor::SimulationStep() {
+  // A lost join answer is asked for again, and a silent host noticed, within
+  // a step of falling due.
+  if (clientSession_) clientSession_->Watch();
   if (!map_ || !graphics_) return;
   // 1. Day clock.
   graphics_->AdvanceDayTime();

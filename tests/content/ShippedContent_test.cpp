@@ -111,25 +111,23 @@ TEST_F(ShippedContent, TheTownIsBigAndFullOfThings) {
 TEST_F(ShippedContent, PlayersStartOnOpenGround) {
   // Where the player files put them, where new default players stand, and
   // where the killed reappear.
-  for (const char* name : {"Default", "Freshmeat"}) {
-    TPlayer* player = nullptr;
-    LoadPlayerFile(kData / "Players" / (std::string(name) + ".plr"), map_, player);
-    ASSERT_NE(player, nullptr) << name;
-    EXPECT_EQ(player->NameText(), name);
-    EXPECT_TRUE(OpenGround(player->CellX, player->CellY)) << name;
-  }
+  TPlayer* player = nullptr;
+  LoadPlayerFile(kData / "Players" / "Default.plr", map_, player);
+  ASSERT_NE(player, nullptr);
+  EXPECT_EQ(player->NameText(), "Default");
+  EXPECT_TRUE(OpenGround(player->CellX, player->CellY));
   const TPlayer fresh;
   EXPECT_TRUE(OpenGround(fresh.CellX, fresh.CellY));
   EXPECT_TRUE(OpenGround(TMap::kRespawnCellX, TMap::kRespawnCellY));
 }
 
-TEST_F(ShippedContent, FreshmeatOpensWithTheEmptyPasswordOfTheLauncher) {
-  TPlayer* player = nullptr;
-  LoadPlayerFile(kData / "Players" / "Freshmeat.plr", map_, player);
-  ASSERT_NE(player, nullptr);
-  EXPECT_EQ(CredentialForm(player->Password), TCredentialForm::Hashed);
-  EXPECT_TRUE(VerifyPlayerPassword(player->Password, ""));
-  EXPECT_FALSE(VerifyPlayerPassword(player->Password, "Freshmeat"));
+TEST_F(ShippedContent, NoAccountShipsOnlyTheTemplate) {
+  // Any shipped account would let anyone log in as it on a stock server.
+  std::vector<std::string> playerFiles;
+  for (const auto& entry : std::filesystem::directory_iterator(kData / "Players")) {
+    if (entry.path().extension() == ".plr") playerFiles.push_back(entry.path().filename());
+  }
+  EXPECT_EQ(playerFiles, std::vector<std::string>{"Default.plr"});
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 // The client side of the protocol against a recording endpoint: the answers
-// of the join sequence, map names, objects and players from records, state
-// corrections, refusals, notices, trust and hostile datagrams.
+// of the join sequence and their repeats, map names, objects and players from
+// records, state corrections, refusals, a silent host, notices, trust and
+// hostile datagrams.
 #include "shell/ClientSessionU.h"
 
 #include <gtest/gtest.h>
@@ -27,11 +28,42 @@ class ClientSessionTest : public ::testing::Test {
     state_.NetMode = true;
     state_.UserName = "Alice";
     state_.UserPassword = "pw";
-    client_ = std::make_unique<TClientSession>(state_, network_, map_, fakes_.Make());
-    client_->Connect(kHost, kHostPort);
+    Restart();
     map_.SetSize(40, 40);
     map_.MapReady = true;
+  }
+
+  // A fresh session that has just sent CLIENT_JOIN.
+  void Restart() {
+    client_ = std::make_unique<TClientSession>(state_, network_, map_, fakes_.Make());
+    client_->Connect(kHost, kHostPort);
+    state_.QuitRequested = false;
     sent_.clear();
+  }
+
+  // The host's answers that take a fresh session to the given step, slot 3.
+  static std::vector<Bytes> AnswersUpTo(TClientSession::TJoinStep step) {
+    using Step = TClientSession::TJoinStep;
+    const std::vector<Bytes> answers{{SERVER_JOIN_ACCEPT, 3, 0},
+                                     {SERVER_LOGIN_ACCEPT},
+                                     TextMessage(SERVER_MAPNAME, "Town"),
+                                     {SERVER_ALL_SENT}};
+    const size_t count = step == Step::Join             ? 0
+                         : step == Step::Login          ? 1
+                         : step == Step::MaxDown        ? 2
+                         : step == Step::RequestAll     ? 3
+                         : step == Step::RequestPlayers ? 4
+                                                        : answers.size();
+    return std::vector<Bytes>(answers.begin(), answers.begin() + static_cast<ptrdiff_t>(count));
+  }
+  void Reach(TClientSession::TJoinStep step) {
+    for (const Bytes& answer : AnswersUpTo(step)) Deliver(answer);
+    ASSERT_EQ(client_->JoinStep(), step);
+    sent_.clear();
+  }
+  void WatchAt(int64_t microseconds) {
+    fakes_.now = microseconds;
+    client_->Watch();
   }
 
   void Deliver(const Bytes& bytes, const std::string& host = kHost, uint16_t port = kHostPort) {
@@ -107,24 +139,192 @@ TEST_F(ClientSessionTest, EveryJoinStepIsAnsweredToTheHostWithTheAssignedSlot) {
   EXPECT_TRUE(sent_.empty());
 }
 
-TEST_F(ClientSessionTest, MapNamesThatCouldLeaveTheMapsFolderOrDoNotLoadAnswerNoMap) {
-  state_.LocalSlot = 2;
-  const char* names[] = {"../Town", "Maps/Town", "Maps\\Town", "C:Town", "Missing", ""};
-  for (const char* name : names) {
-    sent_.clear();
+TEST_F(ClientSessionTest, MapThatCannotLoadIsAnsweredWithNoMapShownAndEndsTheGame) {
+  using Step = TClientSession::TJoinStep;
+  const std::string names[] = {"../Town", "Maps/Town", "Maps\\Town",         "C:Town",
+                               "Missing", "",          std::string(300, 'M')};
+  for (const std::string& name : names) {
+    Restart();
+    Reach(Step::MaxDown);
+    fakes_.messageBoxes.clear();
     Deliver(TextMessage(SERVER_MAPNAME, name));
-    EXPECT_EQ(LastSent(), SlotMessage(CLIENT_NOMAP, 2)) << name;
+    ASSERT_EQ(sent_.size(), 1u) << name;
+    EXPECT_EQ(sent_[0].bytes, SlotMessage(CLIENT_NOMAP, 3)) << name;
+    ASSERT_EQ(fakes_.messageBoxes.size(), 1u) << name;
+    EXPECT_EQ(fakes_.messageBoxes[0],
+              "The server's map could not be loaded: " + name.substr(0, 64));
+    EXPECT_TRUE(state_.QuitRequested) << name;
+    EXPECT_EQ(client_->JoinStep(), Step::Ended);
+    // Nothing more goes out while the game closes.
+    WatchAt(fakes_.now + 10'000'000);
+    Deliver({SERVER_PING});
+    EXPECT_EQ(sent_.size(), 1u) << name;
   }
-  EXPECT_EQ(fakes_.mapsLoaded, (std::vector<std::string>{"Missing", ""}));
+  EXPECT_EQ(fakes_.mapsLoaded, (std::vector<std::string>{"Missing", "", std::string(300, 'M')}));
 
+  // A loader that raises: logged, and the same answer.
   TNetServices throwing = fakes_.Make();
   throwing.loadMap = [](const std::string&) -> bool { throw std::runtime_error("bad layer"); };
-  TClientSession other(state_, network_, map_, throwing);
-  other.Connect(kHost, kHostPort);
-  std::copy_n("\x71Town", 5, network_.Buffer.begin());
-  other.HandleDatagram(5, kHost, kHostPort);
-  EXPECT_EQ(LastSent(), SlotMessage(CLIENT_NOMAP, 2));
+  client_ = std::make_unique<TClientSession>(state_, network_, map_, throwing);
+  client_->Connect(kHost, kHostPort);
+  Reach(Step::MaxDown);
+  Deliver(TextMessage(SERVER_MAPNAME, "Town"));
+  EXPECT_EQ(LastSent(), SlotMessage(CLIENT_NOMAP, 3));
   EXPECT_EQ(fakes_.errors.size(), 1u);
+  EXPECT_EQ(client_->JoinStep(), Step::Ended);
+}
+
+TEST_F(ClientSessionTest, EachJoinStepIsRepeatedWhileItsAnswerIsOverdue) {
+  using Step = TClientSession::TJoinStep;
+  TItem item;
+  item.CellX = item.CellY = 4;
+  struct Case {
+    Step step;
+    Bytes request;
+    // A sign that the host is working on the step (none: empty).
+    Bytes progress;
+  };
+  const Case cases[] = {
+      {Step::Join, {CLIENT_JOIN}, {SERVER_QUEUE_POSITION, 3, 2}},
+      {Step::Login, LoginMessage(3, "Alice", "pw"), {}},
+      {Step::MaxDown, MaxDownMessage(3, 8000), {}},
+      {Step::RequestAll, SlotMessage(CLIENT_REQUEST_ALL, 3), RecordMessage({SERVER_OBJECT}, item)},
+      {Step::RequestPlayers, SlotMessage(CLIENT_REQUEST_PLAYERS, 3), {SERVER_DAYTIME, 0, 0, 0, 0}},
+      {Step::RequestPlayers, SlotMessage(CLIENT_REQUEST_PLAYERS, 3),
+       PlayerMessage(SERVER_PLAYER, 1, *MakePlayer("Bob", 2, 2))},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(static_cast<int>(c.step));
+    fakes_.now = 0;
+    Restart();
+    Reach(c.step);
+    WatchAt(1'999'999);
+    EXPECT_TRUE(sent_.empty());
+    // Two seconds without the answer: the same request again, and again
+    // two seconds later.
+    for (const int64_t due : {2'000'000, 4'000'000}) {
+      WatchAt(due - 1);
+      EXPECT_TRUE(sent_.empty());
+      WatchAt(due);
+      ASSERT_EQ(sent_.size(), 1u);
+      EXPECT_EQ(sent_[0].bytes, c.request);
+      EXPECT_EQ(sent_[0].host, kHost);
+      sent_.clear();
+    }
+    if (!c.progress.empty()) {
+      // The wait starts over with every sign of progress.
+      WatchAt(5'000'000);
+      Deliver(c.progress);
+      WatchAt(6'999'999);
+      EXPECT_TRUE(sent_.empty());
+      WatchAt(7'000'000);
+      EXPECT_EQ(LastSent(), c.request);
+    }
+    EXPECT_EQ(client_->JoinStep(), c.step);
+  }
+
+  // In the game nothing is repeated.
+  state_.LocalSlot = 3;
+  Deliver(PlayerMessage(SERVER_NEW_PLAYER, 3, *MakePlayer("Alice", 2, 2)));
+  EXPECT_EQ(client_->JoinStep(), Step::InGame);
+  sent_.clear();
+  WatchAt(fakes_.now + 20'000'000);
+  EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(ClientSessionTest, LateCopiesOfAnswersAreNotAnsweredAgain) {
+  using Step = TClientSession::TJoinStep;
+  // An accept for a repeated join is answered with the login again.
+  Deliver({SERVER_JOIN_ACCEPT, 3, 0});
+  sent_.clear();
+  Deliver({SERVER_JOIN_ACCEPT, 3, 0});
+  EXPECT_EQ(LastSent(), LoginMessage(3, "Alice", "pw"));
+
+  for (const Bytes& answer : AnswersUpTo(Step::RequestPlayers)) Deliver(answer);
+  ASSERT_EQ(client_->JoinStep(), Step::RequestPlayers);
+  sent_.clear();
+  // Every earlier answer again, as a slow link may bring a copy late.
+  for (const Bytes& answer : AnswersUpTo(Step::RequestPlayers)) Deliver(answer);
+  EXPECT_TRUE(sent_.empty());
+  EXPECT_EQ(fakes_.mapsLoaded, std::vector<std::string>{"Town"});
+  EXPECT_EQ(state_.LocalSlot, 3);
+  EXPECT_EQ(client_->JoinStep(), Step::RequestPlayers);
+
+  // SERVER_JOIN_DONE ends the repeats even when our own player was lost.
+  Deliver({SERVER_JOIN_DONE});
+  EXPECT_EQ(client_->JoinStep(), Step::InGame);
+  Deliver({SERVER_ALL_SENT});
+  EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(ClientSessionTest, AStateForASlotWeLackBringsThatPlayerIn) {
+  using Step = TClientSession::TJoinStep;
+  Reach(Step::RequestPlayers);
+  Deliver(PlayerMessage(SERVER_PLAYER_STATE, 5, *MakePlayer("Bob", 4, 4)));
+  ASSERT_NE(state_.ClientSlots[5], nullptr);
+  TPlayer* bob = state_.ClientSlots[5]->Player.Get();
+  ASSERT_NE(bob, nullptr);
+  EXPECT_EQ(bob->NameText(), "Bob");
+  EXPECT_EQ(state_.ClientSlots[5]->ID, 5);
+  EXPECT_EQ(CellList(map_, 4, 4), std::vector<TObjekt*>{bob});
+  EXPECT_TRUE(fakes_.hudPlayers.empty());
+  EXPECT_EQ(client_->JoinStep(), Step::RequestPlayers);
+  // The next state corrects the same player.
+  Deliver(PlayerMessage(SERVER_PLAYER_STATE, 5, *MakePlayer("Bob", 6, 4)));
+  EXPECT_EQ(state_.ClientSlots[5]->Player.Get(), bob);
+  EXPECT_EQ(bob->CellX, 6);
+
+  // Our own, when its SERVER_NEW_PLAYER was lost: the widgets, and the join
+  // is over.
+  Deliver(PlayerMessage(SERVER_PLAYER_STATE, 3, *MakePlayer("Alice", 2, 2)));
+  ASSERT_NE(state_.ClientSlots[3], nullptr);
+  EXPECT_EQ(fakes_.hudPlayers, std::vector<TPlayer*>{state_.ClientSlots[3]->Player.Get()});
+  EXPECT_EQ(client_->JoinStep(), Step::InGame);
+  EXPECT_EQ(state_.SlotCount, 2);
+  EXPECT_EQ(map_.ObjectCount(), 2u);
+
+  // Records the map cannot take, and slots past the table, bring no one.
+  Deliver(PlayerMessage(SERVER_PLAYER_STATE, 7, *MakePlayer("Eve", 40, 1)));
+  Deliver(PlayerMessage(SERVER_PLAYER_STATE, 1024, *MakePlayer("Eve", 1, 1)));
+  Deliver(PlayerMessage(SERVER_PLAYER_STATE, 65535, *MakePlayer("Eve", 1, 1)));
+  EXPECT_EQ(state_.SlotCount, 2);
+  EXPECT_EQ(map_.ObjectCount(), 2u);
+  EXPECT_TRUE(fakes_.chat.empty());
+}
+
+TEST_F(ClientSessionTest, AHostSilentForThirtySecondsEndsTheGameWhileJoiningOrPlaying) {
+  using Step = TClientSession::TJoinStep;
+  for (const Step step : {Step::Join, Step::RequestAll, Step::InGame}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    fakes_.now = 0;
+    Restart();
+    fakes_.messageBoxes.clear();
+    if (step == Step::InGame) {
+      Reach(Step::RequestPlayers);
+      state_.LocalSlot = 3;
+      Deliver(PlayerMessage(SERVER_NEW_PLAYER, 3, *MakePlayer("Alice", 2, 2)));
+    } else {
+      Reach(step);
+    }
+    // Heard at 5 s; others' datagrams are no sign of the host.
+    fakes_.now = 5'000'000;
+    Deliver({SERVER_PING});
+    fakes_.now = 20'000'000;
+    Deliver({SERVER_PING}, "10.0.0.2");
+    WatchAt(34'999'999);
+    EXPECT_TRUE(fakes_.messageBoxes.empty());
+    EXPECT_FALSE(state_.QuitRequested);
+    WatchAt(35'000'000);
+    EXPECT_EQ(fakes_.messageBoxes,
+              std::vector<std::string>{"Connection lost: no answer from the server"});
+    EXPECT_TRUE(state_.QuitRequested);
+    EXPECT_EQ(client_->JoinStep(), Step::Ended);
+    sent_.clear();
+    WatchAt(40'000'000);
+    Deliver({SERVER_PING});
+    EXPECT_TRUE(sent_.empty());
+    EXPECT_EQ(fakes_.messageBoxes.size(), 1u);
+  }
 }
 
 TEST_F(ClientSessionTest, ObjectRecordsBecomeMapObjectsWithoutIds) {
@@ -299,7 +499,7 @@ TEST_F(ClientSessionTest, PlayerMoveAndStateRelinkThePlayerOrLeaveItWhereItIs) {
   corrected->CellX = 41;
   Deliver(PlayerMessage(SERVER_PLAYER_STATE, 1, *corrected));
   EXPECT_EQ(bob->CellX, 12);
-  Deliver(PlayerMessage(SERVER_PLAYER_STATE, 5, *corrected));  // an empty slot
+  Deliver(PlayerMessage(SERVER_PLAYER_STATE, 5, *corrected));  // outside, for an empty slot
   EXPECT_EQ(map_.ObjectCount(), 2u);
 }
 
@@ -348,6 +548,11 @@ TEST_F(ClientSessionTest, OnlyTheHostsAddressAndPortAreHeard) {
 }
 
 TEST_F(ClientSessionTest, AnyTypeAndLengthKeepsTheSlotsAndTheMapWhole) {
+  // In the game, where a host turned hostile would find the client; during
+  // the join a map name that does not load ends the session (see above).
+  Reach(TClientSession::TJoinStep::RequestPlayers);
+  Deliver(PlayerMessage(SERVER_NEW_PLAYER, 3, *MakePlayer("Alice", 3, 3)));
+  ASSERT_EQ(client_->JoinStep(), TClientSession::TJoinStep::InGame);
   Deliver(PlayerMessage(SERVER_PLAYER, 1, *MakePlayer("Bob", 2, 2)));
   std::mt19937 random(99);
   const size_t lengths[] = {0, 1, 2, 3, 5, 9, 11, 23, 130, 259, 382, 32768, 40000};

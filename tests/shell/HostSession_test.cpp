@@ -268,7 +268,7 @@ TEST_F(HostSessionTest, ObjectDownloadIsMeteredSkipsVanishedObjectsAndEndsWithAl
   Deliver(MaxDownMessage(1, 200), PeerHost(1));
   Deliver(SlotMessage(CLIENT_REQUEST_ALL, 1), PeerHost(1));
   EXPECT_EQ(Host().FindQueued(1)->ObjectQueue.Count(), 5);
-  // A repeated request takes a new snapshot rather than a second copy.
+  // A repeated request starts no second download.
   Deliver(SlotMessage(CLIENT_REQUEST_ALL, 1), PeerHost(1));
   EXPECT_EQ(Host().FindQueued(1)->ObjectQueue.Count(), 5);
   map_.DestroyObject(*items[3]);
@@ -358,6 +358,79 @@ TEST_F(HostSessionTest, PlayerBudgetCountsHeaderAndRecordAndIsInclusive) {
     Host().NetworkTick();
     EXPECT_EQ(OfType(PeerHost(1), SERVER_PLAYER).size(), expected) << budget;
   }
+}
+
+TEST_F(HostSessionTest, RepeatedJoinStepsAreAnsweredWithoutDoingTheWorkTwice) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(7), "One");
+  PlaceShared<TItem>(map_, 1, 2);
+  PlaceShared<TItem>(map_, 2, 2);
+  const uint16_t id = QueueAndLogIn(PeerHost(1), "Gus");
+  ASSERT_EQ(id, 2);
+  // MAXDOWN: the map name each time, the last budget counts.
+  Deliver(MaxDownMessage(id, 100), PeerHost(1));
+  Deliver(MaxDownMessage(id, 100000), PeerHost(1));
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_MAPNAME).size(), 2u);
+  EXPECT_EQ(Host().FindQueued(id)->NetSpeed, 100000u);
+
+  // REQUEST_ALL: one snapshot; a repeat during the download adds nothing,
+  // not even what appeared since.
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, id), PeerHost(1));
+  PlaceShared<TItem>(map_, 3, 2);
+  sent_.clear();
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, id), PeerHost(1));
+  EXPECT_TRUE(To(PeerHost(1)).empty());
+  EXPECT_EQ(Host().FindQueued(id)->ObjectQueue.Count(), 2);
+  Host().NetworkTick();
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_OBJECT).size(), 2u);
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_ALL_SENT).size(), 1u);
+  // After it: only the end mark again.
+  sent_.clear();
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, id), PeerHost(1));
+  EXPECT_EQ(To(PeerHost(1)), (std::vector<Bytes>{{SERVER_ALL_SENT}}));
+  Host().NetworkTick();
+  EXPECT_TRUE(OfType(PeerHost(1), SERVER_OBJECT).empty());
+
+  // REQUEST_PLAYERS: a repeat mid-transfer gets the day time and the
+  // transfer goes on from where it was.
+  Host().FindQueued(id)->NetSpeed = 5 + 382;  // one player a second
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(1));
+  sent_.clear();
+  Host().NetworkTick();
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_PLAYER).size(), 1u);
+  EXPECT_EQ(Host().FindQueued(id)->PlayerCursor, 1);
+  sent_.clear();
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(1));
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_DAYTIME).size(), 1u);
+  EXPECT_EQ(Host().FindQueued(id)->PlayerCursor, 1);
+  for (int tick = 0; tick < 3 && state_.ClientSlots[id] == nullptr; ++tick) Host().NetworkTick();
+  ASSERT_NE(state_.ClientSlots[id], nullptr);
+  // Slot 0 went before the repeat and is not sent again.
+  const auto players = OfType(PeerHost(1), SERVER_PLAYER);
+  ASSERT_EQ(players.size(), 1u);
+  EXPECT_EQ(U16(players[0], 1), 1);
+
+  // In the game: late repeats of any step are no error and change nothing.
+  const TPlayer* own = state_.ClientSlots[id]->Player.Get();
+  const size_t objects = map_.ObjectCount();
+  state_.ClientSlots[id]->Silence = 5;
+  sent_.clear();
+  for (const Bytes& repeat : {MaxDownMessage(id, 4096), SlotMessage(CLIENT_REQUEST_ALL, id),
+                              SlotMessage(CLIENT_REQUEST_PLAYERS, id)}) {
+    Deliver(repeat, PeerHost(1));
+  }
+  EXPECT_TRUE(To(PeerHost(1)).empty());
+  EXPECT_EQ(state_.ClientSlots[id]->Player.Get(), own);
+  EXPECT_EQ(state_.ClientSlots[id]->Silence, 0);
+  EXPECT_EQ(state_.ClientSlots[id]->NetSpeed, 5u + 382u);
+  EXPECT_EQ(state_.SlotCount, 3);
+  EXPECT_EQ(map_.ObjectCount(), objects);
+  Host().NetworkTick();
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_NEW_PLAYER).size(), 0u);
+  EXPECT_TRUE(OfType(PeerHost(1), SERVER_OBJECT).empty());
+  // From another address the same messages are still refused.
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(9));
+  EXPECT_EQ(OfType(PeerHost(9), DENY_LOGIN).size(), 1u);
 }
 
 TEST_F(HostSessionTest, PeerThatNeverLoggedInCannotEnterTheGame) {

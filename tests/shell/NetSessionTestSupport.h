@@ -223,6 +223,7 @@ struct FakeServices {
     s.attachPlayerHud = [this](TPlayer& player) { hudPlayers.push_back(&player); };
     s.detachPlayerHud = [this](TPlayer& player) { hudDetached.push_back(&player); };
     s.logError = [this](const std::string& text) { errors.push_back(text); };
+    s.now = [this] { return now; };
     return s;
   }
 
@@ -264,6 +265,7 @@ struct FakeServices {
   std::vector<TPlayer*> hudPlayers;
   std::vector<TPlayer*> hudDetached;
   std::vector<std::string> errors;
+  int64_t now = 0;  // microseconds, moved on by the test
 };
 
 // Hand-made datagrams.

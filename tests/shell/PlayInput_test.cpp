@@ -6,10 +6,13 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <sstream>
 #include <string>
 
+#include "content/PlayerCredentialU.h"
+#include "content/PlayerFilesU.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/NullGraphicsDevice.h"
@@ -125,6 +128,45 @@ class PlayTest : public ::testing::Test {
   platform::ManualClock clock_{1'000'000, 0};
   std::unique_ptr<TFBrassmoor> form_;
 };
+
+TEST_F(PlayTest, APlayerWithoutAFileStartsFromTheTemplateAndKeepsItsNewFile) {
+  const fs::path templatePath = dir_ / "Players" / "Default.plr";
+  std::ifstream templateIn(templatePath, std::ios::binary);
+  const std::string templateBytes((std::istreambuf_iterator<char>(templateIn)), {});
+  ASSERT_FALSE(fs::exists(dir_ / "Players" / "Newcomer.plr"));
+
+  Start({"-map", "Save2", "-user", "Newcomer", "-pwd", "secret", "-nosound"});
+  EXPECT_EQ(Player()->NameText(), "Newcomer");
+  EXPECT_EQ(Player()->CellX, 30);
+  EXPECT_EQ(Player()->CellY, 30);
+  ASSERT_TRUE(fs::exists(dir_ / "Players" / "Newcomer.plr"));
+  {
+    TMap scratch(false);
+    scratch.SetSize(64, 64);
+    TPlayer* saved = nullptr;
+    LoadPlayerFile(dir_ / "Players" / "Newcomer.plr", scratch, saved);
+    ASSERT_NE(saved, nullptr);
+    EXPECT_EQ(saved->NameText(), "Newcomer");
+    EXPECT_TRUE(VerifyPlayerPassword(saved->Password, "secret"));
+    EXPECT_FALSE(VerifyPlayerPassword(saved->Password, ""));
+  }
+  std::ifstream again(templatePath, std::ios::binary);
+  EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), {}), templateBytes);
+
+  // The next start plays from that file, not from the template.
+  form_.reset();
+  {
+    TMap scratch(false);
+    scratch.SetSize(64, 64);
+    TPlayer* saved = nullptr;
+    LoadPlayerFile(dir_ / "Players" / "Newcomer.plr", scratch, saved);
+    ASSERT_NE(saved, nullptr);
+    saved->CellX = 31;
+    SavePlayerFile(dir_ / "Players" / "Newcomer.plr", saved);
+  }
+  Start({"-map", "Save2", "-user", "Newcomer", "-pwd", "secret", "-nosound"});
+  EXPECT_EQ(Player()->CellX, 31);
+}
 
 TEST_F(PlayTest, StartupLoadsTheMapThePlayerAndItsWidgets) {
   Start();

@@ -49,6 +49,9 @@ struct Process {
   std::unique_ptr<TClientSession> client;
   std::vector<Bytes> received;
   bool deaf = false;  // a process that stopped reading its socket
+  // The first datagram of this type to arrive is lost (0: none).
+  uint8_t loseFirst = 0;
+  int lost = 0;
 };
 
 // A bare socket for hand-made datagrams from an address nobody trusts.
@@ -119,6 +122,11 @@ class SessionIntegration : public ::testing::Test {
         if (p->deaf) continue;
         while (auto datagram = p->network.Receive()) {
           ++handled;
+          if (p->loseFirst != 0 && p->lost == 0 && datagram->Length > 0 &&
+              p->network.Buffer[0] == p->loseFirst) {
+            ++p->lost;
+            continue;
+          }
           if (datagram->Length > 0) {
             p->received.emplace_back(
                 p->network.Buffer.begin(),
@@ -220,6 +228,56 @@ TEST_F(SessionIntegration, TwoClientsJoinThroughTheWholeSequenceAndSeeEachOther)
   EXPECT_TRUE(Contains(ChatTexts(alice), "SERVER: Bob connected."));
   EXPECT_TRUE(fs::exists(dir_.Player("Alice")));
   EXPECT_TRUE(fs::exists(dir_.Player("Bob")));
+}
+
+TEST_F(SessionIntegration, ALostAnswerIsAskedForAgainAndTheJoinIsDoneOnce) {
+  PlaceShared<TItem>(server_.map, 5, 7);
+  PlaceShared<TItem>(server_.map, 6, 7);
+  const uint8_t lostTypes[] = {SERVER_LOGIN_ACCEPT, SERVER_MAPNAME,    SERVER_ALL_SENT,
+                               SERVER_DAYTIME,      SERVER_NEW_PLAYER, SERVER_JOIN_DONE,
+                               SERVER_JOIN_ACCEPT};
+  int joined = 0;
+  for (const uint8_t type : lostTypes) {
+    SCOPED_TRACE(static_cast<int>(type));
+    Process& client = AddClient("P" + std::to_string(type), "pw");
+    client.loseFirst = type;
+    Connect(client);
+    Pump();
+    // Simulated seconds: the clients' clocks move on and they look at their
+    // waits, then every network tick runs.
+    auto in = [&] {
+      return client.client->JoinStep() == TClientSession::TJoinStep::InGame &&
+             client.SlotPlayer(client.state.LocalSlot) != nullptr;
+    };
+    for (int second = 0; second < 40 && !in(); ++second) {
+      for (auto& c : clients_) {
+        c->fakes.now += 1'000'000;
+        c->client->Watch();
+      }
+      Tick();
+    }
+    ASSERT_EQ(client.lost, 1);
+    ASSERT_TRUE(in());
+    ++joined;
+    EXPECT_EQ(client.SlotPlayer(client.state.LocalSlot)->NameText(), client.state.UserName);
+    EXPECT_EQ(client.fakes.mapsLoaded.size(), 1u);
+    EXPECT_FALSE(client.state.QuitRequested);
+    // One player on the host for each joiner, and one copy of the objects.
+    EXPECT_EQ(server_.state.SlotCount, 1 + joined);
+    EXPECT_EQ(server_.map.ObjectCount(), static_cast<size_t>(2 + 1 + joined));
+    EXPECT_EQ(client.map.ObjectCount(),
+              static_cast<size_t>(2) + static_cast<size_t>(client.state.SlotCount));
+  }
+  // A second later everyone sees everyone.
+  Tick();
+  for (auto& c : clients_) {
+    EXPECT_EQ(c->state.SlotCount, 1 + joined) << c->state.UserName;
+    for (uint16_t id = 0; id < kMaxClientSlots; ++id) {
+      if (server_.state.ClientSlots[id]) {
+        EXPECT_NE(c->SlotPlayer(id), nullptr) << id;
+      }
+    }
+  }
 }
 
 class JoinedSession : public SessionIntegration {

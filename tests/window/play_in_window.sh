@@ -68,13 +68,5 @@ echo "player before: $BEFORE  after: $AFTER  moved: $moved px"
 awk -v m="$moved" 'BEGIN { exit !(m > 20) }' || fail "holding the forward key moved the player only $moved px"
 
 xdotool key Escape
-for _ in $(seq 1 100); do
-  kill -0 "$GAME_PID" 2>/dev/null || break
-  sleep 0.1
-done
-kill -0 "$GAME_PID" 2>/dev/null && fail "game still running 10 s after Escape"
-wait "$GAME_PID"
-STATUS=$?
-GAME_PID=""
-[[ $STATUS -eq 0 ]] || fail "game exited with status $STATUS"
+expect_clean_exit "Escape"
 echo "PASS: the forward key moved the player and Escape ended the game"

@@ -21,3 +21,28 @@ start_private_xvfb() {
   fi
   export DISPLAY=":$number"
 }
+
+# Exits with the skip status 77 unless every named tool is installed.
+skip_without() {
+  local tool
+  for tool in "$@"; do
+    if ! command -v "$tool" >/dev/null; then
+      echo "SKIP: $tool is not installed (scripts/setup.sh installs it)"
+      exit 77
+    fi
+  done
+}
+
+# The game (GAME_PID) must end within 10 s with status 0; "fail" reports.
+expect_clean_exit() {
+  local after=$1 status
+  for _ in $(seq 1 100); do
+    kill -0 "$GAME_PID" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$GAME_PID" 2>/dev/null && fail "game still running 10 s after $after"
+  wait "$GAME_PID"
+  status=$?
+  GAME_PID=""
+  [[ $status -eq 0 ]] || fail "game exited with status $status after $after"
+}

@@ -1,6 +1,7 @@
 // make_content: writes the content the game ships with into a data folder:
 // the texture table and its pictures, the town map "Save2", and the player
-// files "Default" (the template of new accounts) and "Freshmeat".
+// file "Default" (the template of new accounts). No account ships: each is
+// made from the template, with its owner's password, on first use.
 //
 //   make_content <data folder>
 //
@@ -12,7 +13,6 @@
 #include <filesystem>
 
 #include "content/MapFilesU.h"
-#include "content/PlayerCredentialU.h"
 #include "content/PlayerFilesU.h"
 #include "make_content/ContentIds.h"
 #include "make_content/Textures.h"
@@ -22,12 +22,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-
-// Freshmeat's password is empty, as the launcher's password field starts. A
-// fixed salt keeps the file the same from run to run; a salt only has to
-// differ between accounts, and this account is public anyway.
-constexpr std::array<uint8_t, kCredentialSaltBytes> kFreshmeatSalt = {
-    'F', 'r', 'e', 's', 'h', 'm', 'e', 'a', 't', 0x19, 0x10, 0x01};
 
 int Run(const fs::path& data) {
   const int pictures = content::MakeTextures(data / "GFX");
@@ -55,13 +49,7 @@ int Run(const fs::path& data) {
   TPlayer template_;
   template_.SetName("Default");
   SavePlayerFile(data / "Players" / "Default.plr", &template_);
-  TPlayer freshmeat;
-  freshmeat.SetName("Freshmeat");
-  freshmeat.CellX = 29;
-  freshmeat.CellY = 30;
-  freshmeat.Password = HashPlayerPassword("", kFreshmeatSalt);
-  SavePlayerFile(data / "Players" / "Freshmeat.plr", &freshmeat);
-  std::printf("Players: Default.plr, Freshmeat.plr\n");
+  std::printf("Players: Default.plr\n");
   return 0;
 }
 

@@ -3,6 +3,7 @@
 #include <SDL.h>
 
 #include <cstdio>
+#include <string>
 
 #include "platform/sdl/VirtualKeys.h"
 
@@ -47,6 +48,16 @@ uint32_t NextCodePoint(const char*& p) {
   return cp;
 }
 
+// A box that waits until dismissed; the text is on stderr already, so a box
+// that cannot be shown is only reported. With a parent, SDL asks the
+// parent's own video driver for the box rather than trying every driver.
+void ShowBox(const std::string& title, const std::string& text, SDL_Window* parent) {
+  if (SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), parent) !=
+      0) {
+    std::fprintf(stderr, "%s: no message box: %s\n", title.c_str(), SDL_GetError());
+  }
+}
+
 }  // namespace
 
 std::unique_ptr<SdlWindow> SdlWindow::Create(const WindowOptions& options, std::string& error) {
@@ -88,7 +99,20 @@ void SdlWindow::Close() {
 
 void SdlWindow::ShowMessageBox(const std::string& title, const std::string& text) {
   std::fprintf(stderr, "%s: %s\n", title.c_str(), text.c_str());
-  SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_INFORMATION, title.c_str(), text.c_str(), window_);
+  if (window_ == nullptr) {
+    ShowBox(title, text, nullptr);
+    return;
+  }
+  // A full-screen window may stay above any other window, the box included,
+  // and the game would look frozen. The window steps aside while the box is
+  // up and comes back as it was, since after a start-up error it is the only
+  // way left to close the game.
+  const Uint32 fullscreen = SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN_DESKTOP;
+  if (fullscreen != 0) SDL_SetWindowFullscreen(window_, 0);
+  SDL_HideWindow(window_);
+  ShowBox(title, text, window_);
+  SDL_ShowWindow(window_);
+  if (fullscreen != 0) SDL_SetWindowFullscreen(window_, SDL_WINDOW_FULLSCREEN_DESKTOP);
 }
 
 void SdlWindow::SetCursorVisible(bool visible) {
