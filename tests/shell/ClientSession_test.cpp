@@ -215,6 +215,13 @@ TEST_F(ClientSessionTest, EachJoinStepIsRepeatedWhileItsAnswerIsOverdue) {
       // The wait starts over with every sign of progress.
       WatchAt(5'000'000);
       Deliver(c.progress);
+      // A waiting client answers its queue position at once (it is still
+      // there); no other sign of progress is answered.
+      if (c.progress[0] == SERVER_QUEUE_POSITION) {
+        ASSERT_EQ(sent_.size(), 1u);
+        EXPECT_EQ(sent_[0].bytes[0], CLIENT_ALIVE);
+        sent_.clear();
+      }
       WatchAt(6'999'999);
       EXPECT_TRUE(sent_.empty());
       WatchAt(7'000'000);
