@@ -1,7 +1,8 @@
-// The host's once-a-second network tick with 256 joined peers on loopback
-// (each with a player: 256 pings and 256 x 256 player states a tick), timed
-// against a plain loop that sends the same datagrams, of the same sizes, to
-// the same peers through the same socket.
+// A second of the host's network work with 256 joined peers on loopback
+// (each with a player: the tick's 256 pings, and 256 x 256 player states
+// spread over the second's 40 steps), timed against a plain loop that sends
+// the same datagrams, of the same sizes, to the same peers through the same
+// socket. One step alone shows what the sends add to a 25 ms step.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -65,15 +66,28 @@ Loopback& Shared() {
   return loopback;
 }
 
-void BM_HostNetworkTick(benchmark::State& bench) {
+void BM_HostNetworkSecond(benchmark::State& bench) {
   Loopback& l = Shared();
   for (auto _ : bench) {
     bench.PauseTiming();
     l.Reset();
     bench.ResumeTiming();
     l.host->NetworkTick();
+    for (uint64_t step = 0; step < THostSession::kStepsPerSecond; ++step) l.host->Step();
   }
   bench.SetItemsProcessed(bench.iterations() * kPeers * (kPeers + 1));
+}
+
+void BM_HostStep(benchmark::State& bench) {
+  Loopback& l = Shared();
+  for (auto _ : bench) {
+    bench.PauseTiming();
+    l.Reset();
+    bench.ResumeTiming();
+    l.host->Step();
+  }
+  bench.SetItemsProcessed(bench.iterations() * kPeers * (kPeers + 1) /
+                          static_cast<int64_t>(THostSession::kStepsPerSecond));
 }
 
 void BM_PlainSends(benchmark::State& bench) {
@@ -94,10 +108,11 @@ void BM_PlainSends(benchmark::State& bench) {
 }
 
 // Interleaved, so that both see the same machine state.
-BENCHMARK(BM_HostNetworkTick)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_HostNetworkSecond)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PlainSends)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_HostNetworkTick)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_HostNetworkSecond)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_PlainSends)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_HostStep)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 
 }  // namespace
 

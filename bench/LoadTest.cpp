@@ -1,8 +1,11 @@
-// Timed program: a headless dedicated server under 200 scripted protocol
-// clients on loopback that join, play, chat, leave and rejoin. It reports the
-// joins, the traffic, the server's memory and the player files left behind.
+// Timed program: a headless dedicated server under 256 scripted protocol
+// clients on loopback. Every client joins; once all are in the game, each
+// plays (walks, turns, fires, chats) for the given seconds, then all leave.
+// It reports the joins, the server's processor share, step times (from its
+// "-steptimes" file), memory and datagrams per second during the play, and
+// the player files left behind.
 //
-//   load_test [seconds=60] [clients=200] [game executable]
+//   load_test [seconds=60] [clients=256] [game executable]
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -49,12 +52,14 @@ constexpr size_t kNameField = 30;
 // Turn left, forward, turn right, backward, run, fire.
 constexpr std::array<uint8_t, 6> kPlayActions = {4, 5, 6, 7, 10, 35};
 constexpr double kJoinStagger = 0.05;  // seconds between the first joins
-constexpr double kRejoinChance = 0.4;
 constexpr double kQueryInterval = 1.0;
 constexpr double kServerSilenceLimit = 5.0;  // no SERVER_INFO for this long = hung
 constexpr double kDrainSeconds = 2.0;
-constexpr double kRequiredJoinShare = 0.9;
-constexpr double kJoinGrace = 5.0;  // seconds a begun join may take
+constexpr double kJoinLimit = 120.0;  // seconds for every client to get in
+constexpr double kJoinGrace = 5.0;    // seconds a begun join may take
+constexpr double kStepGoalMs = 25.0;
+constexpr double kCpuGoalShare = 0.5;
+constexpr const char* kStepTimesFile = "steptimes.txt";
 
 uint16_t U16(const uint8_t* data) {
   return static_cast<uint16_t>(data[0] | (data[1] << 8));
@@ -126,8 +131,9 @@ class ServerProcess {
     const std::string game = workspace.Game().string();
     const std::string portText = std::to_string(port);
     const std::string maxText = std::to_string(kMaxPlayers);
-    std::vector<std::string> words = {"game", "-headless", "-dedicated", "-map", "Save2",
-                                      "-localport", portText, "-maxplayers", maxText,
+    std::vector<std::string> words = {"game",  "-headless",  "-dedicated",  "-map",
+                                      "Save2", "-localport", portText,      "-maxplayers",
+                                      maxText, "-steptimes", kStepTimesFile,
                                       // Every client joins from one address.
                                       "-nologinlimits"};
     std::vector<char*> args;
@@ -264,7 +270,6 @@ struct Client {
   double lastQueueNotice = -1;
   double nextKey = 0;
   double nextChat = 0;
-  double leaveAt = 0;
   int chatLines = 0;
   int chatLinesEchoed = 0;  // the highest own line that came back
 };
@@ -341,34 +346,59 @@ class LoadTest {
     return false;
   }
 
+  // One pass of the run: the once-a-second sample and query, every
+  // client's script, and what arrived.
+  void Pass(double& nextSecond) {
+    const double now = Now();
+    if (now >= nextSecond) {
+      nextSecond += kQueryInterval;
+      SampleServer();
+      SendQuery();
+    }
+    if (auto ended = server_.Ended()) {
+      watch_.fault = "server " + *ended + " at " + Seconds(Now());
+      return;
+    }
+    for (Client& client : clients_) Script(client, now);
+    WaitAndDrain(5);
+    CheckServerSilence();
+  }
+
+  size_t Settled() const {
+    return static_cast<size_t>(std::count_if(clients_.begin(), clients_.end(), [](const Client& c) {
+      return c.phase == Phase::Joined || c.phase == Phase::Refused;
+    }));
+  }
+
+  static uint64_t Total(const std::array<uint64_t, 256>& counts) {
+    uint64_t total = 0;
+    for (const uint64_t count : counts) total += count;
+    return total;
+  }
+
   void Run() {
     start_ = SteadyClock::now();
     watch_.lastInfoAt = 0;
     watch_.rssStart = watch_.rssPeak = server_.RssKiB();
-    cpuStart_ = server_.CpuTicks();
     double nextSecond = 0;
-    while (Now() < seconds_ && !watch_.fault) {
-      const double now = Now();
-      if (now >= nextSecond) {
-        nextSecond += kQueryInterval;
-        SampleServer();
-        SendQuery();
-      }
-      if (auto ended = server_.Ended()) {
-        watch_.fault = "server " + *ended + " at " + Seconds(Now());
-        break;
-      }
-      for (Client& client : clients_) Script(client, now);
-      WaitAndDrain(5);
-      CheckServerSilence();
-    }
-    runSeconds_ = Now();
+    // 1. Every client joins; those in the game play while the rest come.
+    while (!watch_.fault && Now() < kJoinLimit && Settled() < clients_.size()) Pass(nextSecond);
+    joinSeconds_ = Now();
+    if (watch_.fault) return;
+    // 2. Everyone plays.
+    const double playStart = Now();
+    cpuStart_ = server_.CpuTicks();
+    rssPlayStart_ = server_.RssKiB();
+    const uint64_t datagramsBefore = Total(stats_.sent) + Total(stats_.received);
+    while (!watch_.fault && Now() < playStart + seconds_) Pass(nextSecond);
+    runSeconds_ = Now() - playStart;
     cpuEnd_ = server_.CpuTicks();
+    playDatagrams_ = Total(stats_.sent) + Total(stats_.received) - datagramsBefore;
     if (watch_.fault) return;
 
     // The end: every player in the game leaves; queued ones just stop.
     for (Client& client : clients_) {
-      if (client.phase == Phase::Joined) Leave(client, false);
+      if (client.phase == Phase::Joined) Leave(client);
     }
     const double drainUntil = Now() + kDrainSeconds;
     while (Now() < drainUntil) WaitAndDrain(20);
@@ -410,6 +440,9 @@ class LoadTest {
   const std::vector<Client>& Clients() const { return clients_; }
   const std::set<std::string>& Departed() const { return departed_; }
   double RunSeconds() const { return runSeconds_; }
+  double JoinSeconds() const { return joinSeconds_; }
+  long RssAtPlayStart() const { return rssPlayStart_; }
+  uint64_t PlayDatagrams() const { return playDatagrams_; }
   long long CpuTicksUsed() const { return cpuEnd_ - cpuStart_; }
 
   static std::string Seconds(double value) {
@@ -464,10 +497,6 @@ class LoadTest {
         }
         break;
       case Phase::Joined:
-        if (now >= client.leaveAt) {
-          Leave(client, true);
-          break;
-        }
         if (now >= client.nextKey) {
           client.nextKey = now + Uniform(0.3, 1.0);
           const uint8_t action = kPlayActions[std::uniform_int_distribution<size_t>(
@@ -490,13 +519,13 @@ class LoadTest {
     }
   }
 
-  void Leave(Client& client, bool mayRejoin) {
+  void Leave(Client& client) {
     client.net->SendSlotMessage(CLIENT_DISCONNECT, client.slot);
     Count(CLIENT_DISCONNECT);
     ++stats_.leaves;
     departed_.insert(client.name);
     client.phase = Phase::Left;
-    client.nextJoin = mayRejoin && Uniform(0, 1) < kRejoinChance ? Now() + Uniform(1.0, 3.0) : -1;
+    client.nextJoin = -1;
   }
 
   // A real client is in the game once its own player arrives; the later
@@ -510,7 +539,6 @@ class LoadTest {
     stats_.joinTransfers.push_back(now - client.admittedAt);
     client.nextKey = now + Uniform(0.1, 1.0);
     client.nextChat = now + Uniform(1.0, 4.0);
-    client.leaveAt = now + std::max(5.0, Uniform(0.25, 0.75) * seconds_);
   }
 
   // Polls every socket once (bounded by the timeout) and handles all that
@@ -658,6 +686,9 @@ class LoadTest {
   Stats stats_;
   ServerWatch watch_;
   double runSeconds_ = 0;
+  double joinSeconds_ = 0;
+  long rssPlayStart_ = -1;
+  uint64_t playDatagrams_ = 0;
   long long cpuStart_ = 0;
   long long cpuEnd_ = 0;
   uint64_t clientDrops_ = 0;
@@ -737,7 +768,7 @@ void PrintTraffic(const char* title, const std::array<uint64_t, 256>& counts) {
 
 int main(int argc, char** argv) {
   const double seconds = argc > 1 ? std::atof(argv[1]) : 60.0;
-  const int clientCount = argc > 2 ? std::atoi(argv[2]) : 200;
+  const int clientCount = argc > 2 ? std::atoi(argv[2]) : kMaxPlayers;
   const fs::path gameExe = argc > 3 ? fs::path(argv[3]) : fs::path(GAME_EXE);
   if (seconds <= 0 || clientCount <= 0 || clientCount > kMaxPlayers) {
     std::fprintf(stderr, "usage: load_test [seconds > 0] [clients 1..%d] [game]\n", kMaxPlayers);
@@ -788,7 +819,14 @@ int main(int argc, char** argv) {
     const int judged = stats.admitted - joining;
     const double share = judged > 0 ? static_cast<double>(stats.completed) / judged : 0.0;
 
-    std::printf("\nrun: %.1f s of play, then every joined player left\n", test.RunSeconds());
+    const int clientsIn = static_cast<int>(
+        std::count_if(test.Clients().begin(), test.Clients().end(), [&](const Client& c) {
+          return c.phase == Phase::Joined || test.Departed().count(c.name);
+        }));
+    std::printf("\nall in: %d of %d clients in the game after %.1f s (limit %.0f s)\n", clientsIn,
+                clientCount, test.JoinSeconds(), kJoinLimit);
+    std::printf("run: %.1f s of play by everyone in the game, then every one left\n",
+                test.RunSeconds());
     std::printf(
         "joins: %d first attempts + %d rejoins sent CLIENT_JOIN; %d admitted "
         "(SERVER_JOIN_ACCEPT); %d completed (in the game), %d of them rejoins\n",
@@ -855,9 +893,36 @@ int main(int argc, char** argv) {
         100.0 * static_cast<double>(test.CpuTicksUsed()) /
             static_cast<double>(sysconf(_SC_CLK_TCK)) / test.RunSeconds(),
         watch.longestSilence);
+    const double cpuShare = static_cast<double>(test.CpuTicksUsed()) /
+                            static_cast<double>(sysconf(_SC_CLK_TCK)) /
+                            std::max(0.001, test.RunSeconds());
+    std::printf(
+        "during the play: %.0f datagrams/s through the server (%llu in %.1f s), server "
+        "memory %ld KiB at its start\n",
+        static_cast<double>(test.PlayDatagrams()) / std::max(0.001, test.RunSeconds()),
+        static_cast<unsigned long long>(test.PlayDatagrams()), test.RunSeconds(),
+        test.RssAtPlayStart());
+    std::printf("goal: server under %.0f %% of one core: %s (%.0f %%)\n", 100 * kCpuGoalShare,
+                cpuShare < kCpuGoalShare ? "met" : "NOT met", 100 * cpuShare);
     std::printf("last SERVER_INFO: %d players (slots + queue), maximum %d, map \"%s\"\n",
                 watch.lastPlayers, watch.lastMaximum, watch.lastMap.c_str());
     std::printf("server after SIGTERM: %s\n", ending.c_str());
+    const std::vector<std::string> stepTimes = LogLines(workspace.Dir() / kStepTimesFile);
+    std::printf("server step times over its whole run (%s):\n", kStepTimesFile);
+    double latestMs = -1;
+    for (const std::string& line : stepTimes) {
+      std::printf("  %s\n", line.c_str());
+      const size_t max = line.rfind("max ");
+      if (line.rfind("late", 0) == 0 && max != std::string::npos) {
+        latestMs = std::atof(line.c_str() + max + 4);
+      }
+    }
+    if (latestMs < 0) {
+      std::printf("FAULT: the server wrote no step times\n");
+    } else {
+      std::printf("goal: no step later than %.0f ms: %s (latest %.1f ms)\n", kStepGoalMs,
+                  latestMs <= kStepGoalMs ? "met" : "NOT met", latestMs);
+    }
     std::printf("player files of departed players: %d checked, %d intact\n", files.checked,
                 files.intact);
     for (const std::string& fault : files.faults) std::printf("  NOT INTACT %s\n", fault.c_str());
@@ -888,7 +953,12 @@ int main(int argc, char** argv) {
       ok = false;
     }
     if (files.intact != files.checked || files.checked == 0) ok = false;
-    if (share < kRequiredJoinShare) ok = false;
+    if (latestMs < 0) ok = false;
+    if (clientsIn != clientCount) {
+      std::printf("FAULT: %d of %d clients never got into the game\n", clientCount - clientsIn,
+                  clientCount);
+      ok = false;
+    }
     if (stats.completed == 0) ok = false;
     if (!ok) {
       workspace.Keep();

@@ -1,17 +1,16 @@
-// Entry of the launcher: one window, settings beside the executable, names
-// looked up through the chosen DNS server.
+// Entry of the launcher: one window, its files in the user's settings folder,
+// the game beside the launcher.
 #include <QApplication>
 #include <memory>
 
-#include "frontend/DnsQuery.h"
-#include "frontend/DnsServer.h"
-#include "frontend/Unit1.h"
+#include "frontend/LauncherWindow.h"
+#include "frontend/SettingsFolder.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   TFrontendEnvironment environment;
-  environment.FrontendDir = QCoreApplication::applicationDirPath();
-  environment.LookupName = MakeDnsHostLookup(DefaultDnsServer());
+  environment.ProgramDir = QCoreApplication::applicationDirPath();
+  environment.SettingsDir = DefaultSettingsFolder();
   environment.Services = std::make_shared<TQtFrontendServices>();
   TForm1 form(std::move(environment));
   form.show();

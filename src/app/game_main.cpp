@@ -92,7 +92,11 @@ int RunGameProcess(const std::vector<std::string>& args) {
       platform::ExecutableDirectory(),
       window->IsHeadless() ? 0 : (display.VSync ? kDevicePacedFrames : kUnsyncedFrameIntervalUs),
   };
-  TFBrassmoor form(std::move(services), args);
+  // A server that fell back to running headless is silent like one started
+  // with -headless; first, so that no option can take it as its value.
+  std::vector<std::string> formArgs = args;
+  if (window->IsHeadless() && !display.Headless) formArgs.insert(formArgs.begin(), "-headless");
+  TFBrassmoor form(std::move(services), std::move(formArgs));
 
   platform::Window& w = *window;
   if (signals.Descriptor() >= 0) {

@@ -177,7 +177,11 @@ void TMapFiles::SaveObjectLayer(const fs::path& path) {
 }
 
 void TMapFiles::LoadObjectLayer(const fs::path& path, bool assignIDs) {
-  if (!FileExists(path)) return;
+  if (!FileExists(path)) {
+    // The objects the map holds stay, and they are ready to animate.
+    map_.ObjectsReady = true;
+    return;
+  }
   // Unpacked before the cells are cleared: a damaged container must not cost
   // the map its objects.
   TLayerContent content(path);

@@ -62,14 +62,26 @@ void LoadPlayerFile(const fs::path& path, TMap& map, TPlayer*& player) {
 }
 
 void SavePlayerFile(const fs::path& path, const TPlayer* player) {
+  if (player == nullptr) {
+    // An empty file would be an account nobody can ever log in to again.
+    throw EContentFileError("No player to save to '" + path.string() +
+                            "'; the file keeps what it held");
+  }
+  WritePlayerFileBytes(path, PlayerFileBytes(*player));
+}
+
+std::vector<uint8_t> PlayerFileBytes(const TPlayer& player) {
   std::array<uint8_t, kPlayerBuffer> buffer{};
   int32_t length = 0;
-  if (player != nullptr) player->WriteFileRecord(TWriteBuffer(buffer.data(), kRecordLimit), length);
+  player.WriteFileRecord(TWriteBuffer(buffer.data(), kRecordLimit), length);
+  return {buffer.begin(), buffer.begin() + length};
+}
 
+void WritePlayerFileBytes(const fs::path& path, std::span<const uint8_t> bytes) {
   const fs::path replacement = ReplacementPath(path);
   TScratchGuard guard(replacement);
   TBinaryWriter writer(replacement);
-  writer.Write(std::span<const uint8_t>(buffer.data(), static_cast<size_t>(length)));
+  writer.Write(bytes);
   writer.Close();
   CommitReplacement(replacement, path);
 }

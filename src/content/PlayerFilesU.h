@@ -1,7 +1,10 @@
 // Player files: one player record of 123 bytes, uncompressed, per account.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <span>
+#include <vector>
 
 #include "world/WorldU.h"
 
@@ -17,7 +20,13 @@
 // the nearest cell inside it.
 void LoadPlayerFile(const std::filesystem::path& path, TMap& map, TPlayer*& player);
 
-// Writes the player's record (credential included) to the file, or an empty
-// file for no player. The new file is written beside the old one and renamed
-// over it, so a crash never leaves a half-written player file.
+// Writes the player's record (credential included) to the file, beside the old
+// one and renamed over it: a crash never leaves a half-written player file. No
+// player: nothing is written, EContentFileError says so, the file stays.
 void SavePlayerFile(const std::filesystem::path& path, const TPlayer* player);
+
+// What a player file holds for the player: its record, credential included.
+std::vector<uint8_t> PlayerFileBytes(const TPlayer& player);
+
+// Writes the bytes as the player file, beside the old one and renamed over it.
+void WritePlayerFileBytes(const std::filesystem::path& path, std::span<const uint8_t> bytes);

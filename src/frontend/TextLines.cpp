@@ -47,12 +47,18 @@ std::optional<QByteArray> ReadSmallFile(const QString& path) {
   return file.read(kMaxSettingsFileBytes);
 }
 
-bool ReplaceFile(const QString& path, const QByteArray& bytes) {
+bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error) {
   QSaveFile file(path);
-  if (!file.open(QIODevice::WriteOnly)) return false;
-  if (file.write(bytes) != bytes.size()) {
-    file.cancelWriting();
+  const auto fail = [&] {
+    if (error != nullptr) *error = file.errorString();
     return false;
+  };
+  if (!file.open(QIODevice::WriteOnly)) return fail();
+  if (file.write(bytes) != bytes.size()) {
+    const bool failed = fail();
+    file.cancelWriting();
+    return failed;
   }
-  return file.commit();
+  if (!file.commit()) return fail();
+  return true;
 }

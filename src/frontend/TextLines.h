@@ -17,5 +17,6 @@ QByteArray JoinTextLines(const QStringList& lines);
 // memory); nullopt when it does not exist or cannot be opened.
 std::optional<QByteArray> ReadSmallFile(const QString& path);
 
-// Replaces the file with bytes; false when it cannot be written.
-bool ReplaceFile(const QString& path, const QByteArray& bytes);
+// Replaces the file with bytes in one step (a reader sees the old file or the
+// new one, never a part); false, with the reason in *error, when it cannot.
+bool ReplaceFile(const QString& path, const QByteArray& bytes, QString* error = nullptr);

@@ -92,6 +92,7 @@ void TFBrassmoor::Startup() {
                                           state_.Options.NetSpeedUp, state_.Options.NetSpeedDown,
                                           services_.createEndpoint());
     if (state_.ServerMode) {
+      playerSaves_ = std::make_unique<TPlayerSaveQueue>();
       hostSession_ = std::make_unique<THostSession>(state_, *network_, *map_, MakeNetServices());
     } else {
       clientSession_ =
@@ -184,6 +185,18 @@ void TFBrassmoor::LogError(const std::string& message) const {
   }
 }
 
+void TFBrassmoor::WriteStepTimes() const {
+  if (!stepTimes_) return;
+  std::ofstream out(state_.Options.StepTimesPath, std::ios::trunc);
+  out << stepTimes_->Summary();
+  if (!out) LogError("Cannot write the step times to " + state_.Options.StepTimesPath);
+}
+
+void TFBrassmoor::ReportFailedSaves() const {
+  if (!playerSaves_) return;
+  for (const std::string& line : playerSaves_->TakeErrors()) LogError(line);
+}
+
 int64_t TFBrassmoor::MicrosecondsSinceStart() const {
   return gameClock_ ? gameClock_->TicksToMicroseconds(gameClock_->Now() - state_.StartTicks) : 0;
 }
@@ -206,8 +219,14 @@ void TFBrassmoor::RunGame(int64_t lparam) {
       services_.frameIntervalMicroseconds < 0
           ? -1
           : gameClock_->MicrosecondsToTicks(services_.frameIntervalMicroseconds));
+  if (!state_.Options.StepTimesPath.empty()) {
+    stepTimes_ = std::make_unique<TStepTimes>();
+    loop_->SetStepTimes(stepTimes_.get());
+  }
   loop_->Start();
+  inLoop_ = true;
   while (!state_.QuitRequested) loop_->RunPass();
+  inLoop_ = false;
   CloseWindow();
 }
 
@@ -224,10 +243,17 @@ void TFBrassmoor::CloseWindow() {
 }
 
 void TFBrassmoor::OnCloseRequest() {
-  FormClose();
   // The request is not refused: the application ends once the running
   // handler (possibly the main loop) returns.
   terminated_ = true;
+  if (inLoop_) {
+    // However many requests a pass pumps (a window manager sends two for one
+    // close), they only stop the loop: the shutdown frees the loop, so it
+    // runs once the pass is over.
+    state_.QuitRequested = true;
+    return;
+  }
+  FormClose();
 }
 
 void TFBrassmoor::FormClose() {
@@ -242,6 +268,12 @@ void TFBrassmoor::FormClose() {
 
 void TFBrassmoor::Shutdown() {
   shutDown_ = true;
+  // The players in the game are saved before their clients hear of it.
+  try {
+    if (hostSession_) hostSession_->SaveAllJoinedPlayers();
+  } catch (const std::exception& error) {
+    LogError(error.what());
+  }
   // Peers hear of it first.
   try {
     if (hostSession_) hostSession_->SendServerClosed();
@@ -250,6 +282,7 @@ void TFBrassmoor::Shutdown() {
     LogError(error.what());
   }
   if (network_ && network_->Descriptor() >= 0) services_.window.Unwatch(network_->Descriptor());
+  WriteStepTimes();
   // Subsystems go in their fixed order: renderer, sound, widgets, the map
   // (with every object on it, players included), the endpoint, the clock.
   loop_.reset();
@@ -260,6 +293,10 @@ void TFBrassmoor::Shutdown() {
   interface_.reset();
   hostSession_.reset();
   clientSession_.reset();
+  // Every save handed over is on the disk before the process may end.
+  if (playerSaves_) playerSaves_->Finish();
+  ReportFailedSaves();
+  playerSaves_.reset();
   map_.reset();
   network_.reset();
   gameClock_.reset();
@@ -271,6 +308,7 @@ void TFBrassmoor::OnFocusChange(bool) {}
 
 void TFBrassmoor::NetworkTick() {
   DumpState();
+  ReportFailedSaves();
   if (hostSession_) {
     hostSession_->NetworkTick();
   } else if (clientSession_) {
@@ -321,6 +359,9 @@ TNetServices TFBrassmoor::MakeNetServices() {
   };
   net.savePlayerFile = [](const std::filesystem::path& path, const TPlayer* player) {
     SavePlayerFile(path, player);
+  };
+  net.writePlayerFileLater = [this](const std::filesystem::path& path, std::vector<uint8_t> bytes) {
+    if (playerSaves_) playerSaves_->Write(path, std::move(bytes));
   };
   net.checkCredential = [](const TPasswordField& field, std::string_view password) {
     return CheckPlayerCredential(field, password);

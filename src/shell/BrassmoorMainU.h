@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "content/MapFilesU.h"
+#include "content/PlayerSaveQueueU.h"
 #include "content/ProgressScreenU.h"
 #include "net/NetworkU.h"
 #include "platform/AudioDevice.h"
@@ -112,10 +113,19 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   void FormClose();
   void Shutdown();
   void LogError(const std::string& message) const;
+  // Logs the failed background saves of player files.
+  void ReportFailedSaves() const;
+  // The "-steptimes" file.
+  void WriteStepTimes() const;
   int64_t MicrosecondsSinceStart() const;
 
   // Input (InputU.cpp).
   TNetObjCont* LocalSlotRecord() const;
+  // Ends the intro if it is still running: true when this press did, which
+  // then does nothing else (nor do its repeats and its release).
+  bool EndIntroWith(int32_t input);
+  // Makes the player the local slot's; the widgets follow a new player.
+  void SetLocalPlayer(TNetObjCont& local, TPlayer* player);
   void RecordAction(uint8_t action, bool pressed);
   void ChatCommand();
   void RunCommand(uint8_t action);
@@ -176,12 +186,24 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   TexturePreload texturePreload_{*this};
   std::unique_ptr<TMapFiles> mapFiles_;
   std::unique_ptr<TNetwork> network_;
+  // Filled only when "-steptimes" asks for it.
+  std::unique_ptr<TStepTimes> stepTimes_;
+  // A host's background writer of player files; it outlives the host session.
+  std::unique_ptr<TPlayerSaveQueue> playerSaves_;
   // The sessions refer to the state, the endpoint and the map: they go first.
   std::unique_ptr<THostSession> hostSession_;
   std::unique_ptr<TClientSession> clientSession_;
   std::unique_ptr<TMainLoop> loop_;
   int32_t lastMouseX_ = 0;
   int32_t lastMouseY_ = 0;
+  // The key (0 .. 255) or mouse button (kMouseInput + code) whose press ended
+  // the intro, until it is released; kNoInput otherwise.
+  static constexpr int32_t kNoInput = -1;
+  static constexpr int32_t kMouseInput = 256;
+  int32_t introInput_ = kNoInput;
+  // Inside RunGame's loop: a close request then only asks the loop to stop,
+  // and the shutdown runs after the pass.
+  bool inLoop_ = false;
   bool terminated_ = false;
   bool shutDown_ = false;
   int exitCode_ = 0;

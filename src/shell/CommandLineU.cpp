@@ -1,5 +1,6 @@
 #include "shell/CommandLineU.h"
 
+#include <cstdlib>
 #include <limits>
 
 namespace {
@@ -34,8 +35,10 @@ bool ParseDecimal(const std::string& text, int64_t min, int64_t max, int64_t& ou
   throw EConvertError("'" + text + "' is not a valid integer value");
 }
 
-// One scan for both the strict parse and the display scan.
-void Scan(const std::vector<std::string>& args, TStartOptions& o, const HostResolver* resolve) {
+// One scan for both the strict parse and the display scan; true when a "-pwd"
+// option was read (a "-pwd" that is another option's value does not count).
+bool Scan(const std::vector<std::string>& args, TStartOptions& o, const HostResolver* resolve) {
+  bool passwordGiven = false;
   const bool strict = resolve != nullptr;
   auto toInt = [&](const std::string& text, int32_t fallback) -> int32_t {
     if (!strict) return fallback;
@@ -59,6 +62,7 @@ void Scan(const std::vector<std::string>& args, TStartOptions& o, const HostReso
       if (left < 1) continue;
       o.UserName = args[++i];
     } else if (a == "-pwd") {
+      passwordGiven = true;
       if (left >= 1) o.UserPassword = args[++i];
       // A launcher passes "." for an empty password; the check runs even
       // when no value followed.
@@ -92,17 +96,24 @@ void Scan(const std::vector<std::string>& args, TStartOptions& o, const HostReso
     } else if (a == "-nosound") {
       o.SoundOn = false;
     } else if (a == "-headless") {
+      // Nobody listens to a process without a window: its sound table is
+      // never needed.
       o.Headless = true;
     } else if (a == "-nologinlimits") {
       o.LoginLimits = false;
+      o.SoundOn = false;
     } else if (a == "-statedump") {
       if (left < 1) continue;
       o.StateDumpPath = args[++i];
+    } else if (a == "-steptimes") {
+      if (left < 1) continue;
+      o.StepTimesPath = args[++i];
     } else if (a == "--help" || a == "-h") {
       o.ShowHelp = true;
     }
     // Anything else is skipped.
   }
+  return passwordGiven;
 }
 
 }  // namespace
@@ -126,8 +137,14 @@ int64_t StrToInt64(const std::string& text) {
 }
 
 void ParseCommandLine(const std::vector<std::string>& args, TStartOptions& options,
+                      const HostResolver& resolveHost, const char* passwordVariable) {
+  const bool passwordGiven = Scan(args, options, &resolveHost);
+  if (!passwordGiven && passwordVariable != nullptr) options.UserPassword = passwordVariable;
+}
+
+void ParseCommandLine(const std::vector<std::string>& args, TStartOptions& options,
                       const HostResolver& resolveHost) {
-  Scan(args, options, &resolveHost);
+  ParseCommandLine(args, options, resolveHost, std::getenv(kPasswordVariable));
 }
 
 TStartOptions ScanDisplayOptions(const std::vector<std::string>& args) {
@@ -142,7 +159,8 @@ std::string CommandLineHelp() {
          "  -dedicated            host a game without a local player\n"
          "  -connect HOST PORT    join the game hosted at HOST:PORT\n"
          "  -user NAME            player name (also the player file's name)\n"
-         "  -pwd PASSWORD         password for the server (\".\" means none)\n"
+         "  -pwd PASSWORD         password for the server (\".\" means none); without it\n"
+         "                        the environment variable BRASSMOOR_PASSWORD is used\n"
          "  -map NAME             map to load when hosting or playing alone\n"
          "  -localport PORT       local UDP port (default 1910)\n"
          "  -netspeed UP DOWN     bytes per second (default 4096 4096)\n"
@@ -151,8 +169,9 @@ std::string CommandLineHelp() {
          "  -window               windowed instead of full screen\n"
          "  -novsync              do not wait for the vertical retrace\n"
          "  -nosound              no sound\n"
-         "  -headless             no window, no sound output (servers, tests)\n"
+         "  -headless             no window and no sound, as -nosound (servers, tests)\n"
          "  -nologinlimits        a server limits no address's logins or queue places (tests)\n"
          "  -statedump FILE       write the local player's position to FILE every second\n"
+         "  -steptimes FILE       at the end, write how late the 25 ms steps ran to FILE\n"
          "  -h, --help            print this text and exit\n";
 }

@@ -26,7 +26,10 @@ struct TStartOptions {
   int32_t ServerPort = 0;
   int32_t LocalPort = 1910;
   int32_t NetSpeedUp = 4096;
-  int32_t NetSpeedDown = 4096;
+  // A join downloads the map's shared objects and the players present at
+  // this budget: 128 KB a second (1 Mbit/s, a slow link today) brings the
+  // shipped map in a fraction of a second, where 4096 took seconds.
+  int32_t NetSpeedDown = 131072;
   uint16_t MaxPlayers = 1024;
   bool Windowed = false;
   bool VSync = true;
@@ -40,6 +43,8 @@ struct TStartOptions {
   bool LoginLimits = true;
   // Once a second the local player's position is written here (tests).
   std::string StateDumpPath;
+  // At the end, how late the steps began and how long they ran (load tests).
+  std::string StepTimesPath;
 };
 
 // The slot table's capacity; larger player limits are clamped to it.
@@ -47,9 +52,18 @@ inline constexpr uint16_t kMaxClientSlots = 1024;
 
 using HostResolver = std::function<std::string(const std::string&)>;
 
+// The environment variable a launcher hands the password through, so that it
+// never shows in the process list the way a "-pwd" argument does.
+inline constexpr char kPasswordVariable[] = "BRASSMOOR_PASSWORD";
+
 // Applies the arguments (without the program name) left to right. Raises
 // EConvertError at the first value that is not a decimal integer; options seen
-// before it stay applied.
+// before it stay applied. Without "-pwd" the password is passwordVariable, the
+// value of kPasswordVariable (null when it is not set).
+void ParseCommandLine(const std::vector<std::string>& args, TStartOptions& options,
+                      const HostResolver& resolveHost, const char* passwordVariable);
+
+// The same with kPasswordVariable read from this process's environment.
 void ParseCommandLine(const std::vector<std::string>& args, TStartOptions& options,
                       const HostResolver& resolveHost);
 

@@ -304,7 +304,14 @@ void THostSession::LoadPlayerInto(TNetObjCont& entry, const std::filesystem::pat
 }
 
 void THostSession::SavePlayerOf(const TNetObjCont& record, const std::filesystem::path& path) {
-  if (services_.savePlayerFile) services_.savePlayerFile(path, record.Player.Get());
+  const TPlayer* player = record.Player.Get();
+  if (player == nullptr) {
+    // An empty file would lock the account out; the one on disk stays.
+    LogNetError(services_, "Player file " + path.string() + " not saved: slot " +
+                               std::to_string(record.ID) + " has no player");
+    return;
+  }
+  if (services_.savePlayerFile) services_.savePlayerFile(path, player);
 }
 
 void THostSession::RefuseLogin(TNetObjCont& entry, const std::string& text) {

@@ -136,7 +136,7 @@ void THostSession::HandleDisconnect(TDatagram data, const std::string& host, uin
   }
   TNetObjCont* record = TrustedSlot(id, host, port);
   if (record == nullptr) return;
-  SavePlayerOf(*record, PlayerFilePath(state_.ExeDir, record->LoginName));
+  SaveJoinedPlayer(id);
   if (PlayerTransferRunning()) {
     // A transfer walks the slots by position; removing one now would shift it.
     QueueDisconnect(id);

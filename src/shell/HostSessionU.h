@@ -64,11 +64,30 @@ class THostSession {
   // and anyone who must not leave a check behind).
   void SettleLogins();
 
+  // Every 25 ms step: the metered object and player transfers of joining
+  // peers, each getting a fortieth of its second's budget, and their entry
+  // into the game; then every player's state to a fortieth of the peers (the
+  // peers whose slot ID leaves this step's remainder when divided by 40), so
+  // each peer hears every state once a second and no step sends them all.
+  void Step();
+  static constexpr uint64_t kStepsPerSecond = 40;
+
   // A new shared object of the simulation step: SERVER_OBJECT_CREATED to
   // every peer before the object is placed.
   void AnnounceObject(const TObjekt& object, uint32_t dayTime);
   // Shutdown: SERVER_CLOSED to every peer.
   void SendServerClosed();
+
+  // --- Saves of joined players ---
+  // Seconds between the saves of everyone in the game.
+  static constexpr int32_t kSaveIntervalSeconds = 60;
+  // Takes the record of the player in a joined peer's slot now and has its
+  // file written in the background. False when the slot holds no joined
+  // peer; a joined peer without a player, or without a usable login name, is
+  // reported to error.log and nothing is written.
+  bool SaveJoinedPlayer(uint32_t slot);
+  // SaveJoinedPlayer for every joined peer; the number saved.
+  int32_t SaveAllJoinedPlayers();
   // A listen server's own key changes and chat lines, sent to every peer.
   void SendKeyToPeers(uint8_t action, bool pressed);
   void SendChatToPeers(std::string_view text);
@@ -157,11 +176,17 @@ class THostSession {
   void TimeOutSilentEntries();
   void SendQueuePositions();
   void AdvanceJoins();
-  // Player transfer of one entry; true when it entered the game.
+  // Object and player transfer of one entry within its allowance; true when
+  // it entered the game.
   bool AdvanceJoin(TNetObjCont& entry);
+  // Sends queued objects while their cost fits the allowance, taking it off.
+  void SendQueuedObjects(TNetObjCont& record, uint64_t& allowance);
+  // True while objects or players are still owed to a joining entry.
+  bool StillSendingTo(const TNetObjCont& entry) const;
   void KeepAlive();
   void RunPendingRemovals();
-  void SendPlayerStates();
+  void StepJoins();
+  void SendPlayerStates(uint64_t group);
 
   TGameState& state_;
   TNetwork& network_;
@@ -170,6 +195,9 @@ class THostSession {
   // Player records of the current tick's state messages, written once.
   std::vector<uint8_t> stateRecords_;
   std::vector<uint16_t> stateSlots_;
+  int32_t secondsToSave_ = kSaveIntervalSeconds;
+  uint64_t stepInSecond_ = 0;
+  std::vector<TNetObjCont*> statePeers_;
 
   // Logins whose password check is running, by ticket.
   struct TPendingLogin {

@@ -27,26 +27,43 @@ void THostSession::NetworkTick() {
     record.BytesThisSecond = 0;
   });
   TimeOutSilentEntries();  // 2.
-  SendQueuePositions();    // 3.
-  AdvanceJoins();          // 4.
-  KeepAlive();             // 5.
-  RunPendingRemovals();    // 6.
-  SendPlayerStates();      // 7.
+  SendQueuePositions();  // 3.
+  // 4. The join transfers run every step (StepJoins).
+  KeepAlive();           // 5.
+  RunPendingRemovals();  // 6.
+  // 7. Player states go out over the steps (Step).
+  ForEachPeer([](TNetObjCont& peer) { peer.BytesThisSecond = 0; });
+  if (--secondsToSave_ <= 0) {
+    secondsToSave_ = kSaveIntervalSeconds;
+    SaveAllJoinedPlayers();
+  }
 }
 
 void THostSession::FlushObjectQueue(TNetObjCont& record) {
+  const uint64_t used = record.BytesThisSecond;
+  uint64_t allowance = used < record.NetSpeed ? record.NetSpeed - used : 0;
+  SendQueuedObjects(record, allowance);
+}
+
+void THostSession::SendQueuedObjects(TNetObjCont& record, uint64_t& allowance) {
   TObjektBuffer& queue = record.ObjectQueue;
   const size_t offset = TNetwork::RecordOffset(SERVER_OBJECT);
-  while (!queue.IsEmpty() &&
-         uint64_t{record.BytesThisSecond} + queue.PeekCost() <= record.NetSpeed) {
+  while (!queue.IsEmpty() && queue.PeekCost() <= allowance) {
+    const uint64_t cost = queue.PeekCost();
     // An object that left the world before its turn is skipped.
     const TObjekt* object = map_.ObjectByID(queue.Dequeue());
     if (object == nullptr) continue;
     int32_t position = static_cast<int32_t>(offset);
     if (!object->WriteRecord(network_.Buffer, position)) continue;
+    allowance -= cost;
     PointAt(record);
     record.BytesThisSecond += network_.SendServerObject(static_cast<size_t>(position));
   }
+}
+
+bool THostSession::StillSendingTo(const TNetObjCont& entry) const {
+  return !entry.ObjectQueue.IsEmpty() || entry.AllObjectsPending ||
+         (entry.PlayerCursor >= 0 && entry.PlayerCursor < state_.SlotCount);
 }
 
 void THostSession::TimeOutSilentEntries() {
@@ -56,7 +73,9 @@ void THostSession::TimeOutSilentEntries() {
   std::unique_ptr<TNetObjCont>* link = &state_.JoinQueue;
   while (*link) {
     TNetObjCont& entry = **link;
-    if (entry.Silence < 255) ++entry.Silence;
+    // A slow link is quiet because it is still downloading, not because
+    // it has gone: silence counts only once the host owes it nothing.
+    if (!StillSendingTo(entry) && entry.Silence < 255) ++entry.Silence;
     if (entry.Silence <= kSilenceLimit) {
       link = &entry.Next;
       continue;
@@ -88,6 +107,21 @@ void THostSession::SendQueuePositions() {
   }
 }
 
+void THostSession::Step() {
+  StepJoins();
+  SendPlayerStates(stepInSecond_);
+  stepInSecond_ = (stepInSecond_ + 1) % kStepsPerSecond;
+}
+
+void THostSession::StepJoins() {
+  if (!state_.JoinQueue) return;
+  for (TNetObjCont* entry = state_.JoinQueue.get(); entry != nullptr; entry = entry->Next.get()) {
+    const uint64_t full = uint64_t{entry->NetSpeed} * kStepsPerSecond;
+    entry->JoinCredit = std::min(entry->JoinCredit + entry->NetSpeed, full);
+  }
+  AdvanceJoins();
+}
+
 void THostSession::AdvanceJoins() {
   std::unique_ptr<TNetObjCont>* link = &state_.JoinQueue;
   while (*link) {
@@ -108,10 +142,9 @@ void THostSession::AdvanceJoins() {
 }
 
 bool THostSession::AdvanceJoin(TNetObjCont& entry) {
-  if (!entry.ObjectQueue.IsEmpty()) {
-    FlushObjectQueue(entry);
-    entry.BytesThisSecond = 0;
-  }
+  const uint64_t granted = entry.JoinCredit / kStepsPerSecond;
+  uint64_t allowance = granted;
+  SendQueuedObjects(entry, allowance);
   if (entry.AllObjectsPending && entry.ObjectQueue.IsEmpty()) {
     PointAt(entry);
     entry.BytesThisSecond += network_.SendBare(SERVER_ALL_SENT);
@@ -127,7 +160,7 @@ bool THostSession::AdvanceJoin(TNetObjCont& entry) {
     const size_t headerEnd = TNetwork::RecordOffset(SERVER_PLAYER);
     while (entry.PlayerCursor < state_.SlotCount &&
            static_cast<size_t>(entry.PlayerCursor) < occupied.size() &&
-           uint64_t{entry.BytesThisSecond} + kPlayerMessageCost <= entry.NetSpeed) {
+           kPlayerMessageCost <= allowance) {
       const TNetObjCont& present = *occupied[static_cast<size_t>(entry.PlayerCursor)];
       ++entry.PlayerCursor;
       // A slot whose player file never loaded has nothing to send.
@@ -135,6 +168,7 @@ bool THostSession::AdvanceJoin(TNetObjCont& entry) {
       if (player == nullptr) continue;
       int32_t position = static_cast<int32_t>(headerEnd);
       if (!player->WriteRecord(network_.Buffer, position)) continue;
+      allowance -= kPlayerMessageCost;
       PointAt(entry);
       entry.BytesThisSecond +=
           network_.SendServerPlayer(present.ID, present.Keys, static_cast<size_t>(position));
@@ -145,11 +179,11 @@ bool THostSession::AdvanceJoin(TNetObjCont& entry) {
   const TPlayer* own = entry.Player.Get();
   // A peer that never logged in has no player to bring into the game.
   if (entry.PlayerCursor >= 0 && entry.PlayerCursor >= state_.SlotCount && own != nullptr &&
-      !state_.ClientSlots[entry.ID] &&
-      uint64_t{entry.BytesThisSecond} + static_cast<uint64_t>(own->RecordSize) <= entry.NetSpeed) {
+      !state_.ClientSlots[entry.ID] && static_cast<uint64_t>(own->RecordSize) <= allowance) {
     const size_t headerEnd = TNetwork::RecordOffset(SERVER_NEW_PLAYER);
     int32_t position = static_cast<int32_t>(headerEnd);
     if (own->WriteRecord(network_.Buffer, position)) {
+      allowance -= static_cast<uint64_t>(own->RecordSize);
       const auto recordEnd = static_cast<size_t>(position);
       ForEachPeer([&](TNetObjCont& peer) {
         PointAt(peer);
@@ -162,6 +196,7 @@ bool THostSession::AdvanceJoin(TNetObjCont& entry) {
       entered = true;
     }
   }
+  entry.JoinCredit -= (granted - allowance) * kStepsPerSecond;
   entry.BytesThisSecond = 0;
   return entered;
 }
@@ -173,6 +208,8 @@ void THostSession::KeepAlive() {
       AddChatLine(services_, "SERVER",
                   "(" + std::to_string(peer.ID) + ")" + SlotPlayerName(peer) + " timed out",
                   kChatServerName, kChatNotice);
+      // Whatever it did until it fell silent is kept.
+      SaveJoinedPlayer(peer.ID);
       QueueDisconnect(peer.ID);
       return;
     }
@@ -198,8 +235,13 @@ void THostSession::RunPendingRemovals() {
   }
 }
 
-void THostSession::SendPlayerStates() {
-  // Every record is written once a tick and copied for each peer.
+void THostSession::SendPlayerStates(uint64_t group) {
+  statePeers_.clear();
+  ForEachPeer([&](TNetObjCont& peer) {
+    if (peer.ID % kStepsPerSecond == group) statePeers_.push_back(&peer);
+  });
+  if (statePeers_.empty()) return;
+  // Every record is written once a step and copied for each peer.
   constexpr size_t kRecord = TPlayer::kRecordSize;
   stateRecords_.clear();
   stateSlots_.clear();
@@ -218,13 +260,12 @@ void THostSession::SendPlayerStates() {
   });
   const uint32_t dayTime = DayTime();
   const size_t headerEnd = TNetwork::RecordOffset(SERVER_PLAYER_STATE);
-  ForEachPeer([&](TNetObjCont& peer) {
-    PointAt(peer);
+  for (TNetObjCont* peer : statePeers_) {
+    PointAt(*peer);
     for (size_t i = 0; i < stateSlots_.size(); ++i) {
       std::memcpy(network_.Buffer.data() + headerEnd, stateRecords_.data() + i * kRecord, kRecord);
-      peer.BytesThisSecond +=
+      peer->BytesThisSecond +=
           network_.SendServerPlayerState(stateSlots_[i], dayTime, headerEnd + kRecord);
     }
-    peer.BytesThisSecond = 0;
-  });
+  }
 }

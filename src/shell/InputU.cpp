@@ -52,6 +52,21 @@ TNetObjCont* TFBrassmoor::LocalSlotRecord() const {
   return state_.ClientSlots[state_.LocalSlot].get();
 }
 
+bool TFBrassmoor::EndIntroWith(int32_t input) {
+  if (!graphics_ || graphics_->SplashCounter == 0) return false;
+  graphics_->SplashCounter = 0;
+  introInput_ = input;
+  return true;
+}
+
+void TFBrassmoor::SetLocalPlayer(TNetObjCont& local, TPlayer* player) {
+  const bool changed = local.Player.Get() != player;
+  local.Player = player;
+  if (!changed || !interface_) return;
+  DetachPlayerHud(*interface_);
+  if (player != nullptr) AttachPlayerHud(*interface_, *player);
+}
+
 void TFBrassmoor::RecordAction(uint8_t action, bool pressed) {
   TNetObjCont* local = LocalSlotRecord();
   if (local == nullptr) return;
@@ -88,6 +103,8 @@ void TFBrassmoor::OnKeyDown(uint8_t virtualKey) {
     state_.QuitRequested = true;
     return;
   }
+  // The press that ends the intro does nothing else, nor do its repeats.
+  if (virtualKey == introInput_ || EndIntroWith(virtualKey)) return;
   TNetObjCont* local = LocalSlotRecord();
   if (local == nullptr || !graphics_) return;
   const uint8_t action = state_.KeyActionTable[virtualKey];
@@ -104,8 +121,14 @@ void TFBrassmoor::OnKeyDown(uint8_t virtualKey) {
 }
 
 void TFBrassmoor::OnKeyUp(uint8_t virtualKey) {
-  if (LocalSlotRecord() == nullptr || !graphics_ || graphics_->ChatManager().InputActive) return;
-  if (interface_->HandleEvent(true, false, 0, 0, virtualKey)) return;
+  if (virtualKey == introInput_) {
+    introInput_ = kNoInput;
+    return;
+  }
+  if (LocalSlotRecord() == nullptr || !graphics_) return;
+  // A release always reaches the game, even one the chat input or a widget
+  // sees: a key held when chat opened must not stay pressed.
+  if (!graphics_->ChatManager().InputActive) interface_->HandleEvent(true, false, 0, 0, virtualKey);
   RecordAction(state_.KeyActionTable[virtualKey], false);
 }
 
@@ -146,19 +169,26 @@ uint16_t ButtonCode(platform::MouseButton button) {
 }  // namespace
 
 void TFBrassmoor::OnMouseDown(platform::MouseButton button, int32_t x, int32_t y) {
-  // Every press clicks, over a widget or not, player or not.
+  const uint16_t code = ButtonCode(button);
+  if (introInput_ == kMouseInput + code || EndIntroWith(kMouseInput + code)) return;
+  // Every other press clicks, over a widget or not, player or not.
   if (sound_) sound_->Play(0);
   if (LocalSlotRecord() == nullptr || !interface_) return;
-  const uint16_t code = ButtonCode(button);
   if (interface_->HandleEvent(false, true, x, y, code)) return;
   // Entries 1, 2 and 3 of the binding table are the three buttons.
   RecordAction(state_.KeyActionTable[code + 1], true);
 }
 
 void TFBrassmoor::OnMouseUp(platform::MouseButton button, int32_t x, int32_t y) {
-  if (LocalSlotRecord() == nullptr || !interface_) return;
   const uint16_t code = ButtonCode(button);
-  if (interface_->HandleEvent(true, true, x, y, code)) return;
+  if (introInput_ == kMouseInput + code) {
+    introInput_ = kNoInput;
+    return;
+  }
+  if (LocalSlotRecord() == nullptr || !interface_) return;
+  // The widgets see the release (it ends a drag), and so does the game: a
+  // button pressed in the open and let go over the HUD must not stay held.
+  interface_->HandleEvent(true, true, x, y, code);
   RecordAction(state_.KeyActionTable[code + 1], false);
 }
 
@@ -180,8 +210,9 @@ void TFBrassmoor::RunCommand(uint8_t action) {
       RunFileCommand([&] {
         TNetObjCont* local = LocalSlotRecord();
         if (local != nullptr) {
-          if (TPlayer* player = local->Player.Get()) map_->DestroyObject(*player);
-          local->Player.Reset();
+          TPlayer* player = local->Player.Get();
+          SetLocalPlayer(*local, nullptr);
+          if (player != nullptr) map_->DestroyObject(*player);
         }
         mapFiles_->LoadMap(exeDir, kEditorMap, true, state_.ServerMode);
       });
@@ -199,7 +230,7 @@ void TFBrassmoor::RunCommand(uint8_t action) {
         if (local == nullptr) return;
         TPlayer* player = local->Player.Get();
         LoadPlayerFile(exeDir / "Players" / kEditorPlayerFile, *map_, player);
-        local->Player = player;
+        SetLocalPlayer(*local, player);
       });
       return;
     default:
@@ -264,10 +295,11 @@ void TFBrassmoor::RunEditorCommand(uint8_t action) {
       player->OffsetX = at.OffsetX;
       player->OffsetY = at.OffsetY;
       player->Angle = 0;
+      player->GiveStandardWeapon();
       TPlayer* placed = player.get();
       std::unique_ptr<TObjekt> object = std::move(player);
       // The previous player stays on the map without an owner.
-      if (map_->Insert(object)) local->Player = placed;
+      if (map_->Insert(object)) SetLocalPlayer(*local, placed);
       return;
     }
     case kActionCountKill: {

@@ -20,8 +20,19 @@ void TMainLoop::RunPass(bool wait) {
   // intervals, so no drift accumulates.
   now = clock_.Now();
   const int64_t steps = (now - LastStep) / intervals_.TicksPerStep;
+  const int64_t firstDue = LastStep + intervals_.TicksPerStep;
   LastStep += steps * intervals_.TicksPerStep;
-  for (int64_t i = 0; i < steps; ++i) hooks_.SimulationStep();
+  for (int64_t i = 0; i < steps; ++i) {
+    if (stepTimes_ == nullptr) {
+      hooks_.SimulationStep();
+      continue;
+    }
+    const int64_t start = clock_.Now();
+    hooks_.SimulationStep();
+    const int64_t end = clock_.Now();
+    stepTimes_->Add(clock_.TicksToMicroseconds(start - (firstDue + i * intervals_.TicksPerStep)),
+                    clock_.TicksToMicroseconds(end - start));
+  }
 
   // Render unless the simulation is behind, but never go a second without a frame.
   now = clock_.Now();

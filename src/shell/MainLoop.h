@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "shell/GetTimeU.h"
+#include "shell/StepTimesU.h"
 
 struct TLoopIntervals {
   int64_t TicksPerSecond = 0;
@@ -43,6 +44,9 @@ class TMainLoop {
   // Frames are paced to this interval while waiting (0: one frame per step;
   // negative: never wait, something else paces the frames).
   void SetFrameIntervalTicks(int64_t ticks) { frameIntervalTicks_ = ticks; }
+  // Each step's lateness against its due time and its run time go here
+  // (none: not measured).
+  void SetStepTimes(TStepTimes* times) { stepTimes_ = times; }
 
   int64_t LastSecond = 0;
   int64_t LastStep = 0;
@@ -56,4 +60,5 @@ class TMainLoop {
   TLoopIntervals intervals_;
   Hooks& hooks_;
   int64_t frameIntervalTicks_ = 0;
+  TStepTimes* stepTimes_ = nullptr;
 };

@@ -19,6 +19,10 @@ struct TNetObjCont {
   std::string LoginName;
   uint32_t NetSpeed = 4096;  // bytes per second for metered sends to this peer
   uint32_t BytesThisSecond = 0;
+  // A joining peer's transfer allowance, in 1/40 bytes: every 25 ms step
+  // adds NetSpeed, so a second adds NetSpeed bytes; it holds at most one
+  // second's worth.
+  uint64_t JoinCredit = 0;
   std::array<uint8_t, 256> Keys{};  // key-action states: 0 released, 1 pressed
   uint8_t Silence = 0;              // network ticks without a sign of life
   TObjektBuffer ObjectQueue;        // objects still to send to a joining peer

@@ -9,6 +9,7 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "content/PlayerCredentialU.h"
 
@@ -35,6 +36,10 @@ struct TNetServices {
   // map; a missing file changes nothing. Both may raise on a file error.
   std::function<void(const std::filesystem::path& path, TPlayer*& player)> loadPlayerFile;
   std::function<void(const std::filesystem::path& path, const TPlayer* player)> savePlayerFile;
+  // Hands a player file's bytes to a background writer: the saves of joined
+  // players never wait for the disk. Writes keep their order.
+  std::function<void(const std::filesystem::path& path, std::vector<uint8_t> bytes)>
+      writePlayerFileLater;
   // Credentials. Both run on the host's login workers, never on the game
   // thread, so they may take long but must touch nothing else. The check
   // tells whether the typed password opens a copy of the stored field and,

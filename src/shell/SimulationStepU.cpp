@@ -37,6 +37,8 @@ void TFBrassmoor::SimulationStep() {
   RemoveObjects();
   SpawnObjects();
   MoveObjects();
+  // 9. This step's share of the host's transfers.
+  if (hostSession_) hostSession_->Step();
 }
 
 void TFBrassmoor::EditorStep(TNetObjCont& local) {
@@ -70,9 +72,11 @@ void TFBrassmoor::PlayersStep() {
     TPlayer* player = slot->Player.Get();
     if (player == nullptr) continue;
     player->HandleInput(slot->Keys, graphics_->DayTime, map_->SpawnList);
-    if (player->WantsToMove) {
-      map_->AddMoving(*player);
-      player->WantsToMove = false;
+    // The player, and the car it drives, may ask to move.
+    for (TObjekt* mover : {static_cast<TObjekt*>(player), player->Vehicle.Get()}) {
+      if (mover == nullptr || !mover->WantsToMove) continue;
+      map_->AddMoving(*mover);
+      mover->WantsToMove = false;
     }
     // The view follows the local player (a dedicated server has none).
     if (!state_.DedicatedMode && id == state_.LocalSlot) graphics_->SetCameraToObject(*player);

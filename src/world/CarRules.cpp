@@ -18,6 +18,12 @@ constexpr uint8_t kStraight = 128;
 constexpr uint8_t kPedalMax = 100;
 constexpr double kHandbrakeSlide = 0.94;
 constexpr double kSkidSpeed = 1.0;
+// Below these a car is at rest (as a player is below its rest speed): the
+// resistance alone only ever shrinks the speed towards zero, down to the
+// smallest float, and a car that never reaches zero never leaves the moving
+// list.
+constexpr double kRestSpeed = 0.01;
+constexpr double kRestSpin = 0.01;
 
 uint8_t Byte(int value) {
   return static_cast<uint8_t>(value);
@@ -98,18 +104,20 @@ void TBaseCar::Physics(TMapTileArray& tiles) {
   const double speedShare = MaxSpeed > 0 ? v / MaxSpeed : 0;
   if (!std::isfinite(spin)) spin = 0;
   spin = speedShare < 0.3 ? steer * v : spin * 0.8;
+
+  if (std::fabs(spin) < kRestSpin) spin = 0;
   Spin = static_cast<float>(spin);
 
   if (Handbrake) {
     // Sliding on in the old direction; the engine's speed is not applied.
     VelocityX = static_cast<float>(VelocityX * kHandbrakeSlide);
     VelocityY = static_cast<float>(VelocityY * kHandbrakeSlide);
-    if (!std::isfinite(VelocityX) || !std::isfinite(VelocityY)) VelocityX = VelocityY = 0;
   } else {
     VelocityX = static_cast<float>(SinDeg(double{Angle} - 180) * v);
     VelocityY = static_cast<float>(CosDeg(double{Angle} - 180) * v);
-    if (!std::isfinite(VelocityX) || !std::isfinite(VelocityY)) VelocityX = VelocityY = 0;
   }
+  const double moved = std::hypot(double{VelocityX}, double{VelocityY});
+  if (!(moved >= kRestSpeed) || !std::isfinite(moved)) VelocityX = VelocityY = 0;
 }
 
 void TBaseCar::Animate(TGameTime, TSpawnList& spawns, TRandom& random) {

@@ -39,12 +39,36 @@ TMapTile NewGroundTile(TRandom& random) {
 }
 
 void TMap::DestroyObjectsOutside(int32_t width, int32_t height) {
-  for (int32_t x = 0; x < width_; ++x) {
-    for (int32_t y = 0; y < height_; ++y) {
-      if (x < width && y < height) continue;
-      TObjekt*& head = cells_[CellIndex(x, y)];
-      while (head != nullptr) DestroyObject(*head);
+  // Only the cells that go are visited: whole columns right of the new
+  // width, then the rows below the new height left of it.
+  const int32_t keptWidth = std::min(width, width_);
+  const int32_t keptHeight = std::min(height, height_);
+  const auto clear = [&](int32_t x, int32_t y) {
+    TObjekt* object = cells_[CellIndex(x, y)];
+    while (object != nullptr) {
+      TObjekt& o = *object;
+      object = o.NextInCell;
+      if (o.ClassCode != kPlayerCode || dynamic_cast<TPlayer*>(&o) == nullptr) {
+        DestroyObject(o);
+        continue;
+      }
+      // A slot still refers to the player: it moves to the nearest kept
+      // cell, its offset and motion as they were. A map without kept cells
+      // has nowhere to put it.
+      if (keptWidth < 1 || keptHeight < 1) {
+        DestroyObject(o);
+        continue;
+      }
+      o.CellX = static_cast<uint16_t>(std::min(x, keptWidth - 1));
+      o.CellY = static_cast<uint16_t>(std::min(y, keptHeight - 1));
+      AppendToCell(o);
     }
+  };
+  for (int32_t x = keptWidth; x < width_; ++x) {
+    for (int32_t y = 0; y < height_; ++y) clear(x, y);
+  }
+  for (int32_t y = keptHeight; y < height_; ++y) {
+    for (int32_t x = 0; x < keptWidth; ++x) clear(x, y);
   }
 }
 

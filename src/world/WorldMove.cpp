@@ -42,6 +42,59 @@ float Shifted(float value, double by) {
   return static_cast<float>(double{value} + by);
 }
 
+// An angle the one-turn wrap could not bring into 0 .. 360 (a huge spin or
+// one that is no number): brought in whole, or 0 when it is no number.
+[[gnu::noinline]] void RepairTurn(TObjekt& o) {
+  if (!std::isfinite(o.Spin)) o.Spin = 0;
+  double angle = std::isfinite(o.Angle) ? std::fmod(double{o.Angle}, 360.0) : 0.0;
+  if (angle < 0) angle += 360;
+  // Just under 360 may round to 360 as a float.
+  const auto turned = static_cast<float>(angle);
+  o.Angle = turned < 360 ? turned : 0.0f;
+}
+
+bool IsPlayer(const TObjekt& o) {
+  return o.ClassCode == kPlayerCode && dynamic_cast<const TPlayer*>(&o) != nullptr;
+}
+
+// One axis of a held player: the cell it may reach, or the border it would
+// cross, where it stops against the map's edge.
+void HoldAxis(uint16_t& cell, float& offset, float& velocity, int64_t step, int32_t cells,
+              int32_t size) {
+  const int64_t target = int64_t{cell} + step;
+  const auto half = static_cast<float>(size / 2);
+  if (target < 0) {
+    cell = 0;
+    offset = -half;
+    velocity = 0;
+  } else if (target >= cells) {
+    cell = static_cast<uint16_t>(cells - 1);
+    offset = half;
+    velocity = 0;
+  } else {
+    cell = static_cast<uint16_t>(target);
+    offset = Shifted(offset, -static_cast<double>(step) * size);
+  }
+}
+
+// Move's end for a player whose step would take it off the map or that has no
+// finite step: it stays, at the border it would cross or in its cell.
+TMoveOutcome HoldPlayer(TMap& map, TObjekt& o, int64_t dX, int64_t dY, bool finiteStep,
+                        int32_t size) {
+  const uint16_t cellX = o.CellX;
+  const uint16_t cellY = o.CellY;
+  if (!finiteStep) {
+    o.OffsetX = o.OffsetY = 0;
+    o.VelocityX = o.VelocityY = 0;
+  } else {
+    HoldAxis(o.CellX, o.OffsetX, o.VelocityX, dX, map.Width(), size);
+    HoldAxis(o.CellY, o.OffsetY, o.VelocityY, dY, map.Height(), size);
+  }
+  if (!std::isfinite(o.Spin)) o.Spin = 0;
+  if (o.CellX != cellX || o.CellY != cellY) map.AppendToCell(o);
+  return o.HasMotion() ? TMoveOutcome::Continue : TMoveOutcome::Stop;
+}
+
 }  // namespace
 
 TPlayer* TMap::KillerOf(TObjekt& other, const TPlayer& victim) const {
@@ -97,6 +150,7 @@ TMoveOutcome TMap::Move(TObjekt& object, int32_t cellSize) {
   o.Angle = Shifted(o.Angle, o.Spin);
   if (o.Angle < 0) o.Angle = Shifted(o.Angle, 360);
   if (o.Angle >= 360) o.Angle = Shifted(o.Angle, -360);
+  if (!(o.Angle >= 0 && o.Angle < 360)) RepairTurn(o);
 
   // 3. Cells crossed.
   int64_t dX = 0;
@@ -184,20 +238,16 @@ TMoveOutcome TMap::Move(TObjekt& object, int32_t cellSize) {
     }
   }
 
-  // 5. Into the new cell, or off the map.
-  if (!finiteStep) {
+  // 5. Into the new cell, or off the map; a player stays on it.
+  if (!finiteStep || !CellInside(int64_t{o.CellX} + dX, int64_t{o.CellY} + dY)) {
+    if (IsPlayer(o)) return HoldPlayer(*this, o, dX, dY, finiteStep, size);
     TakeOutOfWorld(o);
     return TMoveOutcome::Destroyed;
   }
   if (dX != 0 || dY != 0) {
     UnlinkFromCell(o);
-    // Cell coordinates are 16-bit: stepping left from column 0 gives 65535.
     o.CellX = static_cast<uint16_t>(int64_t{o.CellX} + dX);
     o.CellY = static_cast<uint16_t>(int64_t{o.CellY} + dY);
-    if (o.CellX > width_ - 1 || o.CellY > height_ - 1) {
-      TakeOutOfWorld(o);
-      return TMoveOutcome::Destroyed;
-    }
     o.OffsetX = Shifted(o.OffsetX, -static_cast<double>(dX) * size);
     o.OffsetY = Shifted(o.OffsetY, -static_cast<double>(dY) * size);
     AppendToCell(o);

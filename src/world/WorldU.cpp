@@ -286,7 +286,12 @@ void TMap::ForgetID(TObjekt& object) {
   TObjekt*& entry = objekts_[static_cast<size_t>(id)];
   if (entry == &object) entry = nullptr;
   object.tableID_ = 0;
-  IDPool.ReleaseID(static_cast<uint32_t>(id));
+  // Only an ID the pool lent goes back. A client's objects carry the host's
+  // IDs, and pooling those would grow its list for the whole session.
+  const int64_t lent = IDPool.UsedCount;
+  if (lent > 0 && static_cast<uint32_t>(id) <= lent + IDPool.FreeCount) {
+    IDPool.ReleaseID(static_cast<uint32_t>(id));
+  }
 }
 
 void TMap::DestroyObject(TObjekt& object) {

@@ -65,9 +65,9 @@ class TMap {
 
   // --- Size ---
   // Editor resizing: never below 10 x 10 (nor above 65,535 a side); new cells
-  // get random ground, objects in dropped cells are destroyed.
+  // get random ground; dropped cells lose their objects but not players.
   void Resize(int32_t width, int32_t height, TRandom& random);
-  // Loader resizing: any size from 0 to 65,535 a side with blank new tiles.
+  // Loader resizing, players kept: 0 to 65,535 a side, blank new tiles.
   // Returns false and changes nothing for a size outside that range or above
   // kMaxCells in all.
   static constexpr int64_t kMaxCells = int64_t{1} << 26;
@@ -143,11 +143,11 @@ class TMap {
   size_t ObjectCount() const { return store_.size(); }
 
   // --- Movement ---
-  // Advances the object by one step: border bounce, offsets and angle, cell
-  // change, collisions over the 5 x 5 cells around the destination, kills
-  // and respawns, leaving the map. On Destroyed the object is out of its
-  // cell, the ageing list and the ID table; the caller then unlinks it from
-  // the moving list and frees it, which DestroyObject does.
+  // One step: border bounce, offsets and angle, cell change, collisions over
+  // the 5 x 5 cells around the destination, kills and respawns, leaving the
+  // map (a player never leaves: it is held at the border). On Destroyed the
+  // object is out of its cell, the ageing list and the ID table; the caller
+  // unlinks it from the moving list and frees it, as DestroyObject does.
   TMoveOutcome Move(TObjekt& object, int32_t cellSize = kCellSize);
 
   // --- Fields ---
@@ -205,7 +205,7 @@ class TMap {
   std::unique_ptr<TObjekt> Unstore(TObjekt& object);
   bool PrependToCell(TObjekt& object);
   // Resizes the cell grid and both tile arrays; objects in dropped cells are
-  // destroyed, new tiles come from makeTile.
+  // destroyed (players go to the nearest kept cell); makeTile makes new tiles.
   template <typename MakeTile>
   void ResizeGrid(int32_t width, int32_t height, MakeTile&& makeTile);
   void DestroyObjectsOutside(int32_t width, int32_t height);

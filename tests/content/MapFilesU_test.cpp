@@ -756,8 +756,10 @@ TEST_F(ObjectLayer, AFailureHalfWayLeavesNoneOfTheClearedObjects) {
 
 TEST_F(ObjectLayer, AMissingObjectLayerKeepsTheObjects) {
   Put(map_, 3, 3, ItemAt(3, 3, 83));
+  ASSERT_FALSE(map_.ObjectsReady);
   Files(map_).LoadMap(folder_.Path(), "Odd", true, true);
   EXPECT_TRUE(map_.MapReady);
+  EXPECT_TRUE(map_.ObjectsReady) << "the objects that stayed must animate";
   EXPECT_EQ(Textures(), std::vector<uint16_t>{83});
 }
 

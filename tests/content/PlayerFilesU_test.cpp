@@ -120,11 +120,22 @@ TEST_F(PlayerFiles, BytesAfterTheRecordAreIgnored) {
   }
 }
 
-TEST_F(PlayerFiles, SavingNoPlayerWritesAnEmptyFile) {
-  WriteAll(File("Empty"), "an old player");
-  SavePlayerFile(File("Empty"), nullptr);
-  EXPECT_TRUE(fs::exists(File("Empty")));
-  EXPECT_EQ(fs::file_size(File("Empty")), 0u);
+TEST_F(PlayerFiles, SavingNoPlayerIsRefusedAndWritesNothing) {
+  // An account file stays as it was, and no file appears where none was.
+  WriteAll(File("Kept"), "an old player");
+  try {
+    SavePlayerFile(File("Kept"), nullptr);
+    ADD_FAILURE() << "saving no player was not refused";
+  } catch (const EContentFileError& error) {
+    const std::string text = error.what();
+    EXPECT_NE(text.find("No player"), std::string::npos) << text;
+    EXPECT_NE(text.find("Kept.plr"), std::string::npos) << text;
+  }
+  EXPECT_EQ(ReadAll(File("Kept")), "an old player");
+  EXPECT_THROW(SavePlayerFile(File("Never"), nullptr), EContentFileError);
+  EXPECT_FALSE(fs::exists(File("Never")));
+  EXPECT_FALSE(fs::exists(ReplacementPath(File("Never"))));
+  EXPECT_FALSE(fs::exists(ReplacementPath(File("Kept"))));
 }
 
 TEST_F(PlayerFiles, AMissingFileChangesNothing) {

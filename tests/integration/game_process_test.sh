@@ -40,8 +40,22 @@ for sig in TERM INT; do
   [[ $status -eq 0 ]] || fail "server ended with status $status after SIG$sig: $(cat "$WORK/server.txt")"
 done
 
+# A server without a window needs no sound table: a copy of the game in a
+# folder without SFX starts, headless by option and by the fallback alike.
+mkdir -p "$WORK/nosfx"
+cp "$GAME" "$WORK/nosfx/game"
+[[ -d "$(dirname "$GAME")/GFX" ]] && ln -s "$(cd "$(dirname "$GAME")" && pwd)/GFX" "$WORK/nosfx/GFX"
+"$WORK/nosfx/game" -headless -dedicated -localport 0 >"$WORK/nosfx.txt" 2>&1 &
+pid=$!
+sleep 2
+kill -0 "$pid" 2>/dev/null || fail "-headless server without SFX ended: $(cat "$WORK/nosfx.txt")"
+kill -TERM "$pid"
+wait "$pid"
+status=$?
+[[ $status -eq 0 ]] || fail "-headless server without SFX ended with status $status"
+
 # A dedicated server without any display falls back to running headless.
-env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$GAME" -dedicated -localport 0 >"$WORK/nodisplay.txt" 2>&1 &
+env -u DISPLAY -u WAYLAND_DISPLAY SDL_VIDEODRIVER=x11 "$WORK/nosfx/game" -dedicated -localport 0 >"$WORK/nodisplay.txt" 2>&1 &
 pid=$!
 sleep 2
 kill -0 "$pid" 2>/dev/null || fail "display-less server ended: $(cat "$WORK/nodisplay.txt")"

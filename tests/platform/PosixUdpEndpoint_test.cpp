@@ -83,6 +83,39 @@ TEST(UdpEndpoint, OversizedDatagramReportsItsFullLengthWithoutOverrun) {
   EXPECT_EQ(*n, 100u);
 }
 
+// Sends one byte from `from` to host:port, and returns where the answer of
+// `to` (sent to the source it saw) comes from, as `from` sees it.
+std::string AnswerSource(PosixUdpEndpoint& from, PosixUdpEndpoint& to, const std::string& host) {
+  const uint8_t ask = 255;
+  from.SetRemote(host, to.LocalPort());
+  from.Send(&ask, 1);
+  if (!WaitReadable(to.Descriptor())) return "no question";
+  std::array<uint8_t, 16> buffer{};
+  DatagramSource asker;
+  if (!to.Receive(buffer.data(), buffer.size(), asker)) return "no question";
+  const uint8_t answer = 254;
+  to.SetRemote(asker.host, asker.port);
+  to.Send(&answer, 1);
+  if (!WaitReadable(from.Descriptor())) return "no answer";
+  DatagramSource answerer;
+  if (!from.Receive(buffer.data(), buffer.size(), answerer) || buffer[0] != answer) {
+    return "no answer";
+  }
+  return answerer.host;
+}
+
+TEST(UdpEndpoint, AnswersComeFromTheAddressThePeerWroteTo) {
+  PosixUdpEndpoint host, peer;
+  std::string error;
+  ASSERT_TRUE(host.Bind(0, error)) << error;
+  ASSERT_TRUE(peer.Bind(0, error)) << error;
+  // Every address of 127.0.0.0/8 is this machine's; the kernel would answer
+  // from 127.0.0.1 by its routes.
+  for (const char* address : {"127.0.0.2", "127.0.1.1", "127.0.0.1", "127.3.4.5", "127.0.0.2"}) {
+    EXPECT_EQ(AnswerSource(peer, host, address), address);
+  }
+}
+
 TEST(UdpEndpoint, UnusableRemoteRaisesNullRemoteAddress) {
   PosixUdpEndpoint a;
   std::string error;

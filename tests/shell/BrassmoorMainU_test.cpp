@@ -152,6 +152,24 @@ TEST_F(FormTest, FirstCloseRequestOnlyAsksTheLoopToStop) {
   EXPECT_TRUE(form->Terminated());
 }
 
+TEST_F(FormTest, CloseRequestsInOnePassShutDownOnceAfterThePass) {
+  // A window manager's close arrives as two requests, both inside one pump
+  // of one loop pass; a third may follow.
+  for (const int requests : {2, 3}) {
+    auto form = MakeForm({});
+    form->FormCreate();
+    for (int i = 0; i < requests; ++i) window_.RequestClose();
+    RunFramework(*form);
+    EXPECT_TRUE(form->State().LoopRunning);
+    EXPECT_TRUE(form->ShutDown());
+    EXPECT_TRUE(form->Terminated());
+    EXPECT_FALSE(window_.IsOpen());
+    EXPECT_EQ(form->Loop(), nullptr);
+    EXPECT_EQ(form->State().SlotCount, 0);
+    EXPECT_EQ(form->ExitCode(), 0);
+  }
+}
+
 TEST_F(FormTest, CloseBeforeTheLoopStartsEndsWithoutShutdown) {
   auto form = MakeForm({});
   form->FormCreate();
@@ -211,11 +229,13 @@ TEST_F(FormTest, UnreadableSoundTableStopsStartup) {
   ASSERT_EQ(window_.MessageBoxes().size(), 1u);
   EXPECT_NE(window_.MessageBoxes()[0].find("SndTable.dat"), std::string::npos);
   EXPECT_TRUE(form->Terminated());
-  // Without sound the table is never read.
-  auto silent = MakeForm({"-nosound"});
-  silent->FormCreate();
-  EXPECT_EQ(window_.MessageBoxes().size(), 1u);
-  EXPECT_FALSE(silent->Terminated());
+  // Without sound the table is never read; a headless process has no sound.
+  for (const char* option : {"-nosound", "-headless"}) {
+    auto silent = MakeForm({option});
+    silent->FormCreate();
+    EXPECT_EQ(window_.MessageBoxes().size(), 1u) << option << ": " << window_.MessageBoxes().back();
+    EXPECT_FALSE(silent->Terminated()) << option;
+  }
 }
 
 TEST_F(FormTest, EveryMousePressPlaysTheClickEvenWithoutAPlayer) {
@@ -223,12 +243,20 @@ TEST_F(FormTest, EveryMousePressPlaysTheClickEvenWithoutAPlayer) {
   auto form = MakeForm({"-dedicated", "-localport", "0"});
   form->FormCreate();
   ASSERT_NE(audio_, nullptr);
+  const auto plays = [this] {
+    int count = 0;
+    for (const auto& buffer : audio_->Buffers()) count += buffer->plays;
+    return count;
+  };
+  // The first press only ends the intro.
+  form->OnMouseDown(platform::MouseButton::Right, 5, 5);
+  EXPECT_EQ(form->Graphics()->SplashCounter, 0u);
+  EXPECT_EQ(plays(), 0);
+  form->OnMouseUp(platform::MouseButton::Right, 5, 5);
   form->OnMouseDown(platform::MouseButton::Left, 5, 5);
   form->OnMouseDown(platform::MouseButton::Middle, 5, 5);
   form->OnMouseUp(platform::MouseButton::Middle, 5, 5);  // releases are silent
-  int plays = 0;
-  for (const auto& buffer : audio_->Buffers()) plays += buffer->plays;
-  EXPECT_EQ(plays, 2);
+  EXPECT_EQ(plays(), 2);
 }
 
 }  // namespace

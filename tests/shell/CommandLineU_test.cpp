@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 #include <string>
 #include <vector>
 
@@ -34,7 +36,7 @@ TEST(CommandLine, NoArgumentsGivesSinglePlayerDefaults) {
   EXPECT_EQ(o.ServerPort, 0);
   EXPECT_EQ(o.LocalPort, 1910);
   EXPECT_EQ(o.NetSpeedUp, 4096);
-  EXPECT_EQ(o.NetSpeedDown, 4096);
+  EXPECT_EQ(o.NetSpeedDown, 131072);
   EXPECT_EQ(o.MaxPlayers, 1024);
   EXPECT_FALSE(o.Windowed);
   EXPECT_TRUE(o.VSync);
@@ -103,7 +105,7 @@ TEST(CommandLine, ShortOptionsAreSkippedAloneAndTheRestReadAsOptions) {
   // "-netspeed" with one value left keeps both defaults.
   o = Parse({"-netspeed", "100"});
   EXPECT_EQ(o.NetSpeedUp, 4096);
-  EXPECT_EQ(o.NetSpeedDown, 4096);
+  EXPECT_EQ(o.NetSpeedDown, 131072);
   // Value-taking options as the last argument.
   o = Parse({"-user"});
   EXPECT_EQ(o.UserName, "");
@@ -117,6 +119,39 @@ TEST(CommandLine, PasswordDotMeansEmpty) {
   EXPECT_EQ(Parse({"-pwd", ".."}).UserPassword, "..");
   // Last argument: the check still runs and the password stays empty.
   EXPECT_EQ(Parse({"-pwd"}).UserPassword, "");
+}
+
+TEST(CommandLine, PasswordComesFromTheEnvironmentWhenNoPwdOptionIsGiven) {
+  struct Case {
+    const char* what;
+    Args args;
+    const char* variable;  // null: not set
+    const char* expected;
+  };
+  const Case cases[] = {
+      {"variable alone, blanks kept whole",
+       {"-user", "A"},
+       "two words  and more",
+       "two words  and more"},
+      {"-pwd wins over the variable", {"-pwd", "typed"}, "from env", "typed"},
+      {"-pwd with the empty mark wins too", {"-pwd", "."}, "from env", ""},
+      {"-pwd as the user's name is no -pwd option", {"-user", "-pwd"}, "from env", "from env"},
+      {"variable not set", {"-user", "A"}, nullptr, ""},
+      {"variable set but empty", {"-user", "A"}, "", ""},
+  };
+  for (const Case& c : cases) {
+    TStartOptions o;
+    ParseCommandLine(c.args, o, FakeResolve, c.variable);
+    EXPECT_EQ(o.UserPassword, c.expected) << c.what;
+  }
+}
+
+TEST(CommandLine, PasswordVariableIsReadFromTheProcessEnvironment) {
+  ASSERT_EQ(setenv(kPasswordVariable, "env secret", 1), 0);
+  EXPECT_EQ(Parse({"-user", "A"}).UserPassword, "env secret");
+  EXPECT_EQ(Parse({"-pwd", "arg"}).UserPassword, "arg");
+  unsetenv(kPasswordVariable);
+  EXPECT_EQ(Parse({"-user", "A"}).UserPassword, "");
 }
 
 TEST(CommandLine, LaterOptionsReplaceEarlierOnes) {
@@ -178,6 +213,20 @@ TEST(CommandLine, StrToIntAcceptsSignsAndTheFullRange) {
   EXPECT_THROW(StrToInt("-"), EConvertError);
   EXPECT_EQ(StrToInt64("-9223372036854775808"), INT64_MIN);
   EXPECT_THROW(StrToInt64("9223372036854775808"), EConvertError);
+}
+
+TEST(CommandLine, HeadlessMeansNoSoundWhereverItStands) {
+  for (const auto& args :
+       {std::vector<std::string>{"-headless"}, std::vector<std::string>{"-headless", "-dedicated"},
+        std::vector<std::string>{"-server", "-headless", "-user", "Ann"}}) {
+    TStartOptions o;
+    ParseCommandLine(args, o, [](const std::string& host) { return host; });
+    EXPECT_TRUE(o.Headless);
+    EXPECT_FALSE(o.SoundOn) << args.size();
+  }
+  TStartOptions windowed;
+  ParseCommandLine({"-window"}, windowed, [](const std::string& host) { return host; });
+  EXPECT_TRUE(windowed.SoundOn);
 }
 
 TEST(CommandLine, DisplayScanNeverRaisesAndSeesTheDisplayFlags) {

@@ -101,6 +101,19 @@ class HostSessionTest : public ::testing::Test {
     return id;
   }
 
+  // Takes a peer's player off the map and frees it, as a slot left without
+  // a player would be.
+  void FreePlacedPlayer(TNetObjCont& record) {
+    std::unique_ptr<TObjekt> owned = map_.Remove(*record.Player.Get());
+    record.Player.Reset();
+  }
+
+  // One second of the host: its steps of join transfer, then its tick.
+  void RunSecond() {
+    for (uint64_t step = 0; step < THostSession::kStepsPerSecond; ++step) Host().Step();
+    Host().NetworkTick();
+  }
+
   int OccupiedCount() const {
     return static_cast<int>(std::count_if(state_.ClientSlots.begin(), state_.ClientSlots.end(),
                                           [](const auto& s) { return s != nullptr; }));

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <map>
 #include <random>
+#include <set>
 
 #include "shell/HostSessionFixture.h"
 
@@ -276,14 +278,14 @@ TEST_F(HostSessionTest, ObjectDownloadIsMeteredSkipsVanishedObjectsAndEndsWithAl
   std::vector<size_t> perTick;
   for (int tick = 0; tick < 4; ++tick) {
     sent_.clear();
-    Host().NetworkTick();
+    RunSecond();
     const auto objects = OfType(PeerHost(1), SERVER_OBJECT);
     perTick.push_back(objects.size());
     for (const Bytes& b : objects) {
       EXPECT_EQ(b.size(), 1u + TItem::kRecordSize);
       EXPECT_EQ(U16(b, 1), kItemCode);
     }
-    // Sent once, in the tick that empties the queue.
+    // Sent once, in the second that empties the queue.
     EXPECT_EQ(OfType(PeerHost(1), SERVER_ALL_SENT).size(), tick == 1 ? 1u : 0u) << tick;
   }
   // 200 bytes a second: two 82-byte records fit, a third does not; the
@@ -291,7 +293,62 @@ TEST_F(HostSessionTest, ObjectDownloadIsMeteredSkipsVanishedObjectsAndEndsWithAl
   EXPECT_EQ(perTick, (std::vector<size_t>{2, 2, 0, 0}));
 }
 
-TEST_F(HostSessionTest, JoinerReceivesTenPlayersASecondAtDefaultBudgetAndEntersOnTheThird) {
+TEST_F(HostSessionTest, TransferIsSpreadOverTheStepsAndNeverBurstsPastASecondsBudget) {
+  AddLocalPlayer();
+  for (int i = 0; i < 60; ++i) PlaceShared<TItem>(map_, 1 + i % 30, 2 + i / 30);
+  QueueAndLogIn(PeerHost(1), "Gus");
+  Deliver(MaxDownMessage(1, 820), PeerHost(1));  // ten 82-byte records a second
+  // Idle for three seconds: the allowance saved up is one second's at most.
+  for (int step = 0; step < 120; ++step) Host().Step();
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, 1), PeerHost(1));
+  std::vector<size_t> perStep;
+  for (int step = 0; step < 80; ++step) {
+    sent_.clear();
+    Host().Step();
+    perStep.push_back(OfType(PeerHost(1), SERVER_OBJECT).size());
+  }
+  // The saved second goes at once; from then on one record every four steps.
+  EXPECT_EQ(perStep[0], 10u);
+  size_t total = 0;
+  for (size_t step = 1; step < perStep.size(); ++step) {
+    EXPECT_EQ(perStep[step], step % 4 == 0 ? 1u : 0u) << step;
+    total += perStep[step];
+  }
+  EXPECT_EQ(total, 19u);
+}
+
+TEST_F(HostSessionTest, SlowLinkIsNotTimedOutWhileTheHostStillSendsToIt) {
+  AddLocalPlayer();
+  for (int i = 0; i < 40; ++i) PlaceShared<TItem>(map_, 1 + i % 30, 2 + i / 30);
+  for (int i = 1; i < 4; ++i)
+    AddPeer(static_cast<uint16_t>(i), "10.0.1." + std::to_string(i), "P" + std::to_string(i));
+  const uint16_t id = QueueAndLogIn(PeerHost(1), "Slow");
+  // 82 bytes a second: one object a second, so the download alone takes
+  // longer than the 21 silent seconds a head may have.
+  Deliver(MaxDownMessage(id, 82), PeerHost(1));
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, id), PeerHost(1));
+  for (int second = 0; second < 45; ++second) {
+    RunSecond();
+    ForEachOccupied(state_, [](TNetObjCont& record) { record.Silence = 0; });
+  }
+  ASSERT_NE(Host().FindQueued(id), nullptr);
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_OBJECT).size(), 40u);
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_ALL_SENT).size(), 1u);
+  // The four players present (the host's own too) come at 382 bytes each,
+  // one a second.
+  Host().FindQueued(id)->NetSpeed = 390;
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(1));
+  for (int second = 0; second < 30; ++second) {
+    RunSecond();
+    ForEachOccupied(state_, [](TNetObjCont& record) { record.Silence = 0; });
+  }
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_PLAYER).size(), 4u);
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_JOIN_DONE).size(), 1u);
+  EXPECT_NE(state_.ClientSlots[id], nullptr);
+  EXPECT_EQ(Host().FindQueued(id), nullptr);
+}
+
+TEST_F(HostSessionTest, JoinerReceivesPlayersAtItsBudgetAndEntersInTheThirdSecond) {
   AddLocalPlayer();
   for (uint16_t id = 1; id < 30; ++id)
     AddPeer(id, "10.0.1." + std::to_string(id), "P" + std::to_string(id));
@@ -300,16 +357,19 @@ TEST_F(HostSessionTest, JoinerReceivesTenPlayersASecondAtDefaultBudgetAndEntersO
   Deliver({CLIENT_JOIN}, PeerHost(2));  // waits behind
   Deliver(MaxDownMessage(30, 4096), PeerHost(1));
   Deliver(SlotMessage(CLIENT_REQUEST_ALL, 30), PeerHost(1));
-  Host().NetworkTick();  // nothing to download: SERVER_ALL_SENT
+  Host().Step();  // nothing to download: SERVER_ALL_SENT at once
   EXPECT_EQ(OfType(PeerHost(1), SERVER_ALL_SENT).size(), 1u);
   Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, 30), PeerHost(1));
 
   std::vector<uint16_t> order;
+  size_t sentSoFar = 0;
   for (int tick = 1; tick <= 3; ++tick) {
     sent_.clear();
-    Host().NetworkTick();
+    RunSecond();
     const auto players = OfType(PeerHost(1), SERVER_PLAYER);
-    EXPECT_EQ(players.size(), 10u) << "tick " << tick;
+    // 4096 bytes a second buy 10.7 players of 382 bytes; the rest carries.
+    sentSoFar += players.size();
+    EXPECT_EQ(sentSoFar, std::min<size_t>(30, 4096 * tick / 382)) << "tick " << tick;
     for (const Bytes& b : players) {
       order.push_back(U16(b, 1));
       ASSERT_EQ(b.size(), 259u + TPlayer::kRecordSize);
@@ -343,19 +403,61 @@ TEST_F(HostSessionTest, JoinerReceivesTenPlayersASecondAtDefaultBudgetAndEntersO
   EXPECT_EQ(OfType(PeerHost(2), SERVER_JOIN_ACCEPT).size(), 1u);
 }
 
+TEST_F(HostSessionTest, RepeatedJoinStepsAreAnsweredWithoutStartingOver) {
+  AddLocalPlayer();
+  AddPeer(1, "10.0.1.1", "Present");
+  for (int i = 0; i < 6; ++i) PlaceShared<TItem>(map_, 1 + i, 2);
+  const uint16_t id = QueueAndLogIn(PeerHost(1), "Again");
+  Deliver(MaxDownMessage(id, 82 * 2), PeerHost(1));  // two objects a second
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, id), PeerHost(1));
+  RunSecond();
+  // Repeated every 2 s while the download runs: it goes on where it was.
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, id), PeerHost(1));
+  RunSecond();
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, id), PeerHost(1));
+  RunSecond();
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_OBJECT).size(), 6u);
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_ALL_SENT).size(), 1u);
+  // SERVER_ALL_SENT was lost: the repeat gets it again, and no objects.
+  sent_.clear();
+  Deliver(SlotMessage(CLIENT_REQUEST_ALL, id), PeerHost(1));
+  EXPECT_EQ(To(PeerHost(1)), (std::vector<Bytes>{{SERVER_ALL_SENT}}));
+  RunSecond();
+  EXPECT_TRUE(OfType(PeerHost(1), SERVER_OBJECT).empty());
+
+  // The player list goes on where it was too, and each player comes once.
+  Host().FindQueued(id)->NetSpeed = 4096;
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(1));
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(1));
+  RunSecond();
+  EXPECT_EQ(OfType(PeerHost(1), SERVER_PLAYER).size(), 2u);
+  ASSERT_NE(state_.ClientSlots[id], nullptr);
+  // In the game, its SERVER_JOIN_DONE lost: asking again is no refusal and
+  // brings no second player.
+  sent_.clear();
+  const size_t objects = map_.ObjectCount();
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(1));
+  EXPECT_TRUE(OfType(PeerHost(1), DENY_LOGIN).empty());
+  EXPECT_TRUE(To("10.0.1.1").empty());
+  EXPECT_EQ(map_.ObjectCount(), objects);
+  EXPECT_EQ(state_.SlotCount, 3);
+  // Someone else naming that slot gets the old refusal.
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(9));
+  EXPECT_EQ(OfType(PeerHost(9), DENY_LOGIN).size(), 1u);
+}
+
 TEST_F(HostSessionTest, PlayerBudgetCountsHeaderAndRecordAndIsInclusive) {
   AddLocalPlayer();
   AddPeer(1, PeerHost(7), "One");
   AddPeer(2, PeerHost(8), "Two");
-  // After SERVER_DAYTIME (5 bytes) a budget of 5 + 2 x 382 takes exactly two.
-  for (const auto& [budget, expected] : {std::pair{768u, 1u}, std::pair{769u, 2u}}) {
+  // A second's budget of 2 x 382 takes exactly two.
+  for (const auto& [budget, expected] : {std::pair{763u, 1u}, std::pair{764u, 2u}}) {
     while (state_.JoinQueue) Host().RemoveQueuedSlot(state_.JoinQueue->ID);
     const uint16_t id = QueueAndLogIn(PeerHost(1), "Joiner");
     Deliver(MaxDownMessage(id, budget), PeerHost(1));
-    Host().FindQueued(id)->BytesThisSecond = 0;
     Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(1));
     sent_.clear();
-    Host().NetworkTick();
+    RunSecond();
     EXPECT_EQ(OfType(PeerHost(1), SERVER_PLAYER).size(), expected) << budget;
   }
 }
@@ -381,29 +483,30 @@ TEST_F(HostSessionTest, RepeatedJoinStepsAreAnsweredWithoutDoingTheWorkTwice) {
   Deliver(SlotMessage(CLIENT_REQUEST_ALL, id), PeerHost(1));
   EXPECT_TRUE(To(PeerHost(1)).empty());
   EXPECT_EQ(Host().FindQueued(id)->ObjectQueue.Count(), 2);
-  Host().NetworkTick();
+  RunSecond();
   EXPECT_EQ(OfType(PeerHost(1), SERVER_OBJECT).size(), 2u);
   EXPECT_EQ(OfType(PeerHost(1), SERVER_ALL_SENT).size(), 1u);
   // After it: only the end mark again.
   sent_.clear();
   Deliver(SlotMessage(CLIENT_REQUEST_ALL, id), PeerHost(1));
   EXPECT_EQ(To(PeerHost(1)), (std::vector<Bytes>{{SERVER_ALL_SENT}}));
-  Host().NetworkTick();
+  RunSecond();
   EXPECT_TRUE(OfType(PeerHost(1), SERVER_OBJECT).empty());
 
   // REQUEST_PLAYERS: a repeat mid-transfer gets the day time and the
   // transfer goes on from where it was.
-  Host().FindQueued(id)->NetSpeed = 5 + 382;  // one player a second
+  Host().FindQueued(id)->NetSpeed = 382;  // one player a second
+  Host().FindQueued(id)->JoinCredit = 0;  // none saved up at the old budget
   Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(1));
   sent_.clear();
-  Host().NetworkTick();
+  RunSecond();
   EXPECT_EQ(OfType(PeerHost(1), SERVER_PLAYER).size(), 1u);
   EXPECT_EQ(Host().FindQueued(id)->PlayerCursor, 1);
   sent_.clear();
   Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, id), PeerHost(1));
   EXPECT_EQ(OfType(PeerHost(1), SERVER_DAYTIME).size(), 1u);
   EXPECT_EQ(Host().FindQueued(id)->PlayerCursor, 1);
-  for (int tick = 0; tick < 3 && state_.ClientSlots[id] == nullptr; ++tick) Host().NetworkTick();
+  for (int tick = 0; tick < 3 && state_.ClientSlots[id] == nullptr; ++tick) RunSecond();
   ASSERT_NE(state_.ClientSlots[id], nullptr);
   // Slot 0 went before the repeat and is not sent again.
   const auto players = OfType(PeerHost(1), SERVER_PLAYER);
@@ -422,10 +525,10 @@ TEST_F(HostSessionTest, RepeatedJoinStepsAreAnsweredWithoutDoingTheWorkTwice) {
   EXPECT_TRUE(To(PeerHost(1)).empty());
   EXPECT_EQ(state_.ClientSlots[id]->Player.Get(), own);
   EXPECT_EQ(state_.ClientSlots[id]->Silence, 0);
-  EXPECT_EQ(state_.ClientSlots[id]->NetSpeed, 5u + 382u);
+  EXPECT_EQ(state_.ClientSlots[id]->NetSpeed, 382u);
   EXPECT_EQ(state_.SlotCount, 3);
   EXPECT_EQ(map_.ObjectCount(), objects);
-  Host().NetworkTick();
+  RunSecond();
   EXPECT_EQ(OfType(PeerHost(1), SERVER_NEW_PLAYER).size(), 0u);
   EXPECT_TRUE(OfType(PeerHost(1), SERVER_OBJECT).empty());
   // From another address the same messages are still refused.
@@ -437,7 +540,7 @@ TEST_F(HostSessionTest, PeerThatNeverLoggedInCannotEnterTheGame) {
   AddLocalPlayer();
   Deliver({CLIENT_JOIN}, PeerHost(1));
   Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, 1), PeerHost(1));
-  for (int tick = 0; tick < 3; ++tick) Host().NetworkTick();
+  for (int tick = 0; tick < 3; ++tick) RunSecond();
   EXPECT_EQ(state_.ClientSlots[1], nullptr);
   EXPECT_TRUE(OfType(PeerHost(1), SERVER_NEW_PLAYER).empty());
 }
@@ -543,6 +646,22 @@ TEST_F(HostSessionTest, DisconnectWithAnEmptyQueueSavesRemovesAndTellsTheOthers)
   EXPECT_EQ(map_.ObjectCount(), 2u);
 }
 
+TEST_F(HostSessionTest, APeerWhosePlayerIsGoneLeavesItsAccountFileAsItWas) {
+  AddLocalPlayer();
+  TNetObjCont& one = AddPeer(1, PeerHost(1), "One");
+  std::ofstream(dir_.Player("One"), std::ios::binary) << "the account";
+  map_.DestroyObject(*one.Player.Get());
+  const int saves = fakes_.saves;
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));
+  EXPECT_EQ(fakes_.saves, saves);
+  std::ifstream in(dir_.Player("One"), std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "the account");
+  // The peer still leaves, and the log says why nothing was saved.
+  EXPECT_EQ(state_.ClientSlots[1], nullptr);
+  ASSERT_FALSE(fakes_.errors.empty());
+  EXPECT_NE(fakes_.errors.back().find("One.plr"), std::string::npos) << fakes_.errors.back();
+}
+
 TEST_F(HostSessionTest, DisconnectDuringAPlayerTransferIsSavedAtOnceAndRemovedWhenItEnds) {
   AddLocalPlayer();
   TNetObjCont& one = AddPeer(1, PeerHost(1), "One");
@@ -595,9 +714,9 @@ TEST_F(HostSessionTest, PostponedRemovalNeverHitsTheNextHolderOfTheSlot) {
   EXPECT_NE(state_.ClientSlots[1], nullptr);
 }
 
-TEST_F(HostSessionTest, SilentPeerIsPingedTwentyOneTimesThenTimedOutAndRemoved) {
+TEST_F(HostSessionTest, SilentPeerIsPingedTwentyOneTimesThenTimedOutSavedAndRemoved) {
   AddLocalPlayer();
-  AddPeer(1, PeerHost(1), "Quiet");
+  AddPeer(1, PeerHost(1), "Quiet").Player.Get()->Kills = 9;
   TNetObjCont& two = AddPeer(2, PeerHost(2), "Chatty");
   for (int tick = 1; tick <= 21; ++tick) {
     Host().NetworkTick();
@@ -614,7 +733,101 @@ TEST_F(HostSessionTest, SilentPeerIsPingedTwentyOneTimesThenTimedOutAndRemoved) 
   EXPECT_EQ(fakes_.chat[1].text, "Quiet disconnected.");
   EXPECT_EQ(OfType(PeerHost(2), CLIENT_DISCONNECT), (std::vector<Bytes>{SlotMessage(15, 1)}));
   EXPECT_TRUE(OfType(PeerHost(1), SERVER_PING).empty());
-  EXPECT_FALSE(fs::exists(dir_.Player("Quiet")));  // a time-out saves nothing
+  // What it did before it fell silent is kept.
+  const auto saved = ReadPlayerFile(dir_.Player("Quiet"));
+  ASSERT_NE(saved, nullptr);
+  EXPECT_EQ(saved->Kills, 9u);
+  EXPECT_EQ(fakes_.laterWrites, (std::vector<fs::path>{dir_.Player("Quiet")}));
+}
+
+// --- Saves of the players in the game ---
+
+TEST_F(HostSessionTest, EveryoneInTheGameIsSavedEveryMinuteButNotTheHostOrTheQueue) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "One").Player.Get()->Kills = 4;
+  AddPeer(2, PeerHost(2), "Two", 12, 13);
+  Deliver({CLIENT_JOIN}, PeerHost(3));
+  Deliver(LoginMessage(3, "Waiting", "pw"), PeerHost(3));
+  fakes_.laterWrites.clear();
+  const auto tickKeepingEveryoneAlive = [&] {
+    Host().NetworkTick();
+    ForEachOccupied(state_, [](TNetObjCont& record) { record.Silence = 0; });
+    if (state_.JoinQueue) state_.JoinQueue->Silence = 0;
+  };
+  for (int second = 1; second < THostSession::kSaveIntervalSeconds; ++second) {
+    tickKeepingEveryoneAlive();
+  }
+  EXPECT_TRUE(fakes_.laterWrites.empty());
+  state_.ClientSlots[2]->Player.Get()->CellX = 20;
+  tickKeepingEveryoneAlive();
+  EXPECT_EQ(fakes_.laterWrites, (std::vector<fs::path>{dir_.Player("One"), dir_.Player("Two")}));
+  const auto one = ReadPlayerFile(dir_.Player("One"));
+  const auto two = ReadPlayerFile(dir_.Player("Two"));
+  ASSERT_NE(one, nullptr);
+  ASSERT_NE(two, nullptr);
+  EXPECT_EQ(one->Kills, 4u);
+  EXPECT_EQ(two->CellX, 20);
+  EXPECT_FALSE(fs::exists(dir_.Player("Host")));
+  // The next round comes a minute later, not sooner.
+  fakes_.laterWrites.clear();
+  for (int second = 1; second < THostSession::kSaveIntervalSeconds; ++second) {
+    tickKeepingEveryoneAlive();
+  }
+  EXPECT_TRUE(fakes_.laterWrites.empty());
+  tickKeepingEveryoneAlive();
+  EXPECT_EQ(fakes_.laterWrites.size(), 2u);
+}
+
+TEST_F(HostSessionTest, SaveOfASlotWritesOnlyAJoinedPeersRealPlayer) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "One").Player.Get()->Deaths = 2;
+  TNetObjCont& empty = AddPeer(2, PeerHost(2), "Hollow");
+  FreePlacedPlayer(empty);
+  TNetObjCont& nameless = AddPeer(3, PeerHost(3), "Nameless");
+  nameless.LoginName = "../Escape";
+  // Files that must outlive a save from no player.
+  WritePlayerFile(dir_.Player("Hollow"), "Hollow", PlainField("old"), 7, 8);
+  const auto hollowBefore = ReadPlayerFile(dir_.Player("Hollow"));
+
+  struct Case {
+    uint32_t slot;
+    bool saved;
+    bool reported;
+  };
+  const Case cases[] = {
+      {0, false, false},                         // the listen server's own player
+      {1, true, false},       {2, false, true},  // joined, but its player is gone
+      {3, false, true},                          // a login name that is no file name
+      {9, false, false},                         // nobody there
+      {100000, false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.slot);
+    fakes_.errors.clear();
+    EXPECT_EQ(Host().SaveJoinedPlayer(c.slot), c.saved);
+    EXPECT_EQ(!fakes_.errors.empty(), c.reported);
+  }
+  EXPECT_EQ(fakes_.laterWrites, (std::vector<fs::path>{dir_.Player("One")}));
+  const auto one = ReadPlayerFile(dir_.Player("One"));
+  ASSERT_NE(one, nullptr);
+  EXPECT_EQ(one->Deaths, 2u);
+  const auto hollowAfter = ReadPlayerFile(dir_.Player("Hollow"));
+  ASSERT_NE(hollowAfter, nullptr);
+  EXPECT_EQ(hollowAfter->CellX, hollowBefore->CellX);
+  EXPECT_EQ(Host().SaveAllJoinedPlayers(), 1);
+}
+
+TEST_F(HostSessionTest, DisconnectOfAPeerWithoutAPlayerKeepsItsFile) {
+  AddLocalPlayer();
+  TNetObjCont& one = AddPeer(1, PeerHost(1), "One");
+  FreePlacedPlayer(one);
+  WritePlayerFile(dir_.Player("One"), "One", PlainField("pw"), 7, 8);
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));
+  EXPECT_EQ(state_.ClientSlots[1], nullptr);
+  const auto kept = ReadPlayerFile(dir_.Player("One"));
+  ASSERT_NE(kept, nullptr);
+  EXPECT_EQ(kept->CellX, 7);
+  EXPECT_FALSE(fakes_.errors.empty());
 }
 
 // --- Once-a-second and any-time messages ---
@@ -625,7 +838,7 @@ TEST_F(HostSessionTest, EveryPeerGetsEveryPlayersStateOnceASecondWithoutCredenti
   AddPeer(3, PeerHost(3), "Three");
   state_.ClientSlots[0]->Player.Get()->Password = PlainField("localsecret");
   fakes_.dayTime = 500;
-  Host().NetworkTick();
+  RunSecond();
   for (int peer : {1, 3}) {
     const auto states = OfType(PeerHost(peer), SERVER_PLAYER_STATE);
     ASSERT_EQ(states.size(), 3u);
@@ -642,6 +855,39 @@ TEST_F(HostSessionTest, EveryPeerGetsEveryPlayersStateOnceASecondWithoutCredenti
     EXPECT_EQ(U16(states[1], 7 + 41), 7);  // CellX of player 1
   }
   EXPECT_EQ(state_.ClientSlots[1]->BytesThisSecond, 0u);
+}
+
+TEST_F(HostSessionTest, StatesAreSpreadOverTheStepsAndTellWhereEachPlayerIsNow) {
+  AddLocalPlayer();
+  constexpr int kPeers = 100;
+  for (int id = 1; id <= kPeers; ++id) {
+    AddPeer(static_cast<uint16_t>(id),
+            "10.1." + std::to_string(id / 256) + "." + std::to_string(id % 256),
+            "P" + std::to_string(id));
+  }
+  std::map<std::pair<std::string, uint16_t>, int> statesPerPeerAndSlot;
+  for (uint64_t step = 0; step < THostSession::kStepsPerSecond; ++step) {
+    // A player moves during the second; whoever hears of it later hears the
+    // newer cell.
+    state_.ClientSlots[50]->Player.Get()->CellX = static_cast<uint16_t>(step);
+    sent_.clear();
+    Host().Step();
+    std::set<std::string> told;
+    for (const auto& datagram : sent_) {
+      if (datagram.bytes[0] != SERVER_PLAYER_STATE) continue;
+      told.insert(datagram.host);
+      ++statesPerPeerAndSlot[{datagram.host, U16(datagram.bytes, 1)}];
+      if (U16(datagram.bytes, 1) == 50) {
+        EXPECT_EQ(U16(datagram.bytes, 7 + 41), step);
+      }
+    }
+    // 100 peers over 40 steps: two or three a step.
+    EXPECT_GE(told.size(), 2u);
+    EXPECT_LE(told.size(), 3u);
+  }
+  // Each peer heard each of the 101 players exactly once.
+  EXPECT_EQ(statesPerPeerAndSlot.size(), size_t{kPeers} * (kPeers + 1));
+  for (const auto& [key, count] : statesPerPeerAndSlot) EXPECT_EQ(count, 1) << key.first;
 }
 
 TEST_F(HostSessionTest, QueryIsAnsweredToItsSourceAtAnyTime) {
@@ -720,6 +966,7 @@ TEST_F(HostSessionTest, AnyTypeAndLengthFromAnySourceKeepsTheTablesWhole) {
         std::copy_n("../../x\0pw", 10, bytes.begin() + 3);
       Deliver(bytes, random() % 2 ? PeerHost(1) : PeerHost(7));
       if (type % 16 == 0 && length == 4) Host().NetworkTick();
+      Host().Step();
     }
   }
   EXPECT_EQ(OccupiedCount(), state_.SlotCount);

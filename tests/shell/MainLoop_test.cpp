@@ -221,3 +221,59 @@ TEST(GetTime, ConversionsRoundToNearestWithTiesToEven) {
 }
 
 }  // namespace
+
+namespace {
+
+// A step that takes 3 ms of the clock.
+struct SlowStepHooks : FakeHooks {
+  platform::ManualClock* clock = nullptr;
+  const TGetTime* time = nullptr;
+  void SimulationStep() override {
+    ++steps;
+    clock->Advance(time->MicrosecondsToTicks(3'000));
+  }
+};
+
+TEST(MainLoopStepTimes, EachStepsLatenessAgainstItsDueTimeAndItsRunTimeAreKept) {
+  platform::ManualClock clock(kFrequency, 1'000'000'000);
+  TGetTime time(clock);
+  const TLoopIntervals intervals{time.MicrosecondsToTicks(1'000'000),
+                                 time.MicrosecondsToTicks(25'000),
+                                 time.MicrosecondsToTicks(1'000'000)};
+  SlowStepHooks hooks;
+  hooks.clock = &clock;
+  hooks.time = &time;
+  TMainLoop loop(time, intervals, hooks);
+  TStepTimes times;
+  loop.SetStepTimes(&times);
+  loop.Start();
+  // On time: due at 25 ms, run at 25 ms.
+  clock.Advance(time.MicrosecondsToTicks(25'000));
+  loop.RunPass(false);
+  // Three steps behind: due at 50, 75 and 100 ms, run at 110, 113 and 116.
+  clock.Advance(time.MicrosecondsToTicks(110'000 - 28'000));
+  loop.RunPass(false);
+  ASSERT_EQ(times.Steps(), 4);
+  EXPECT_EQ(times.LatenessMax(), 60'000);
+  // 0, 16, 38 and 60 ms, each to its 0.1 ms bucket's upper edge.
+  EXPECT_EQ(times.LatenessPercentile(0.25), 100);
+  EXPECT_EQ(times.LatenessPercentile(0.5), 16'100);
+  EXPECT_EQ(times.LatenessPercentile(0.75), 38'100);
+  EXPECT_EQ(times.DurationMax(), 3'000);
+  EXPECT_EQ(times.DurationPercentile(0.5), 3'000);
+  const std::string summary = times.Summary();
+  EXPECT_NE(summary.find("steps 4"), std::string::npos) << summary;
+  EXPECT_NE(summary.find("max 60.0"), std::string::npos) << summary;
+}
+
+TEST(MainLoopStepTimes, ValuesPastTheHistogramStillGiveTheirMaximum) {
+  TStepTimes times;
+  times.Add(-5, 0);
+  times.Add(5'000'000, 1'000'000);
+  EXPECT_EQ(times.LatenessPercentile(0.5), 100);
+  EXPECT_EQ(times.LatenessPercentile(1.0), 5'000'000);
+  EXPECT_EQ(times.DurationPercentile(1.0), 1'000'000);
+  EXPECT_EQ(TStepTimes().LatenessPercentile(0.99), 0);
+}
+
+}  // namespace

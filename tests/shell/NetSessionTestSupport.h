@@ -201,6 +201,12 @@ struct FakeServices {
       out.write(reinterpret_cast<const char*>(bytes.data()),
                 static_cast<std::streamsize>(bytes.size()));
     };
+    s.writePlayerFileLater = [this](const fs::path& path, Bytes bytes) {
+      laterWrites.push_back(path);
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      out.write(reinterpret_cast<const char*>(bytes.data()),
+                static_cast<std::streamsize>(bytes.size()));
+    };
     // Run on the host's login workers: only the atomic counter is shared.
     s.checkCredential = [this](const std::array<uint8_t, 30>& field, std::string_view password) {
       ++checks;
@@ -256,6 +262,7 @@ struct FakeServices {
   std::vector<std::string> mapsLoaded;
   std::vector<fs::path> pathsTouched;
   int saves = 0;
+  std::vector<fs::path> laterWrites;
   std::atomic<int> saltCounter = 0;
   // Password checks and hashes done, and an optional gate they wait at.
   std::atomic<int> checks = 0;

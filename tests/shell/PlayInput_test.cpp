@@ -6,6 +6,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <sstream>
@@ -28,7 +29,9 @@ namespace fs = std::filesystem;
 // Our own bindings, so the tests do not depend on the shipped file.
 constexpr uint8_t kKeyW = 0x57, kKeyUp = 0x26, kKeyA = 0x41, kSpace = 0x20, kEnter = 0x0D,
                   kF1 = 0x70, kF5 = 0x74, kF9 = 0x78, kKeyZ = 0x5A, kKeyT = 0x54, kKeyJ = 0x4A,
-                  kKeyR = 0x52;
+                  kKeyR = 0x52, kF6 = 0x75, kKeyN = 0x4E, kPageDown = 0x22;
+// Bound to nothing: ends the intro without doing anything else.
+constexpr uint8_t kUnbound = 0x07;
 
 std::string Bindings() {
   uint8_t table[256] = {};
@@ -46,7 +49,10 @@ std::string Bindings() {
   table[kKeyZ] = 36;
   table[kKeyT] = 34;
   table[kKeyJ] = 52;
-  table[kKeyR] = 25;  // paint ground
+  table[kKeyR] = 25;      // paint ground
+  table[kF6] = 41;        // save the editor's player
+  table[kKeyN] = 44;      // editor: new player
+  table[kPageDown] = 24;  // editor: shrink the map
   std::ostringstream out;
   for (int code = 0; code < 256; ++code) out << int(table[code]) << "\tkey\r\n";
   return out.str();
@@ -76,6 +82,13 @@ class PlayTest : public ::testing::Test {
   }
 
   void Start(std::vector<std::string> args = {"-map", "Save2", "-user", "Freshmeat", "-nosound"}) {
+    StartDuringIntro(std::move(args));
+    // The first press only ends the intro.
+    form_->OnKeyDown(kUnbound);
+    form_->OnKeyUp(kUnbound);
+  }
+  void StartDuringIntro(std::vector<std::string> args = {"-map", "Save2", "-user", "Freshmeat",
+                                                         "-nosound"}) {
     TGameServices services{
         window_,
         clock_,
@@ -100,6 +113,16 @@ class PlayTest : public ::testing::Test {
   }
 
   TPlayer* Player() { return form_->LocalPlayer(); }
+  static std::string FileBytes(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  const TInterfaceEntry* HudEntry(uint8_t tag) {
+    for (const TInterfaceEntry& entry : form_->Interface()->Entries()) {
+      if (entry.Tag == tag) return &entry;
+    }
+    return nullptr;
+  }
   const std::array<uint8_t, 256>& Keys() { return form_->State().ClientSlots[0]->Keys; }
   void Steps(int n) {
     for (int i = 0; i < n; ++i) form_->SimulationStep();
@@ -328,6 +351,192 @@ TEST_F(PlayTest, SaveThenReloadRestoresTheMap) {
   // The reload took the local player away.
   EXPECT_EQ(Player(), nullptr);
   EXPECT_TRUE(window_.MessageBoxes().empty());
+}
+
+TEST_F(PlayTest, AnyKeyOrButtonEndsTheIntroAndThatPressDoesNothingElse) {
+  struct Case {
+    const char* what;
+    std::function<void(TFBrassmoor&)> press;
+    std::function<void(TFBrassmoor&)> release;
+    uint8_t action;
+  };
+  const Case cases[] = {
+      {"forward key", [](TFBrassmoor& f) { f.OnKeyDown(kKeyW); },
+       [](TFBrassmoor& f) { f.OnKeyUp(kKeyW); }, 5},
+      {"fire key", [](TFBrassmoor& f) { f.OnKeyDown(kSpace); },
+       [](TFBrassmoor& f) { f.OnKeyUp(kSpace); }, 1},
+      {"left button", [](TFBrassmoor& f) { f.OnMouseDown(platform::MouseButton::Left, 900, 700); },
+       [](TFBrassmoor& f) { f.OnMouseUp(platform::MouseButton::Left, 900, 700); }, 1},
+      {"middle button",
+       [](TFBrassmoor& f) { f.OnMouseDown(platform::MouseButton::Middle, 900, 700); },
+       [](TFBrassmoor& f) { f.OnMouseUp(platform::MouseButton::Middle, 900, 700); }, 27},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    StartDuringIntro();
+    ASSERT_GT(form_->Graphics()->SplashCounter, 0u);
+    c.press(*form_);
+    EXPECT_EQ(form_->Graphics()->SplashCounter, 0u);
+    EXPECT_EQ(Keys()[c.action], 0);
+    c.press(*form_);  // a held key repeats its press: still the same press
+    EXPECT_EQ(Keys()[c.action], 0);
+    Steps(2);
+    EXPECT_EQ(Count<TBullet>(), 0);
+    c.release(*form_);
+    EXPECT_EQ(Keys()[c.action], 0);
+    // Once the intro is over, presses act.
+    c.press(*form_);
+    EXPECT_EQ(Keys()[c.action], 1);
+    c.release(*form_);
+    EXPECT_EQ(Keys()[c.action], 0);
+    EXPECT_FALSE(form_->State().QuitRequested);
+    form_.reset();
+  }
+  // Escape during the intro still ends the game.
+  StartDuringIntro();
+  form_->OnKeyDown(VK_ESCAPE);
+  EXPECT_TRUE(form_->State().QuitRequested);
+}
+
+TEST_F(PlayTest, ReleasesReachTheGameThroughWidgetsAndChat) {
+  Start();
+  // Fire pressed in the open, released over the status bar at the top left.
+  form_->OnMouseDown(platform::MouseButton::Left, 900, 700);
+  ASSERT_EQ(Keys()[1], 1);
+  form_->OnMouseUp(platform::MouseButton::Left, 20, 15);
+  EXPECT_EQ(Keys()[1], 0);
+  Steps(30);
+  const int bullets = Count<TBullet>();
+  Steps(30);
+  EXPECT_LE(Count<TBullet>(), bullets) << "the weapon kept firing";
+  // A press the widget takes still does not reach the game.
+  form_->OnMouseDown(platform::MouseButton::Left, 20, 15);
+  EXPECT_EQ(Keys()[1], 0);
+  form_->OnMouseUp(platform::MouseButton::Left, 20, 15);
+
+  // A key held while the chat opens is released with the key.
+  form_->OnKeyDown(kKeyW);
+  ASSERT_EQ(Keys()[5], 1);
+  form_->OnKeyDown(kEnter);
+  ASSERT_TRUE(form_->Graphics()->ChatManager().InputActive);
+  form_->OnKeyUp(kKeyW);
+  EXPECT_EQ(Keys()[5], 0);
+  // Keys typed into the chat still press nothing.
+  form_->OnKeyDown(kKeyA);
+  EXPECT_EQ(Keys()[4], 0);
+  form_->OnKeyUp(kKeyA);
+  EXPECT_EQ(Keys()[4], 0);
+}
+
+TEST_F(PlayTest, SavingWithoutAPlayerKeepsThePlayerFileAndSaysWhy) {
+  Start();
+  const fs::path file = dir_ / "Players" / "VORLAK.plr";
+  form_->OnKeyDown(kF6);
+  form_->OnKeyUp(kF6);
+  const std::string saved = FileBytes(file);
+  ASSERT_EQ(saved.size(), size_t{TPlayer::kRecordSize});
+  form_->OnKeyDown(kF9);  // the reload takes the local player away
+  form_->OnKeyUp(kF9);
+  ASSERT_EQ(Player(), nullptr);
+  ASSERT_TRUE(window_.MessageBoxes().empty());
+  form_->OnKeyDown(kF6);
+  form_->OnKeyUp(kF6);
+  EXPECT_EQ(FileBytes(file), saved);
+  ASSERT_EQ(window_.MessageBoxes().size(), 1u);
+  EXPECT_NE(window_.MessageBoxes()[0].find("No player"), std::string::npos)
+      << window_.MessageBoxes()[0];
+  EXPECT_NE(window_.MessageBoxes()[0].find("VORLAK.plr"), std::string::npos);
+  for (const auto& entry : fs::directory_iterator(dir_ / "Players")) {
+    EXPECT_EQ(entry.path().filename().string().find("VORLAK.plr."), std::string::npos)
+        << "scratch file left: " << entry.path();
+  }
+}
+
+TEST_F(PlayTest, EditorNewPlayerCarriesTheStandardWeaponAndTheHudFollowsIt) {
+  Start();
+  TPlayer* old = Player();
+  Steps(1);  // the view centres on the player
+  form_->OnKeyDown(kF1);
+  // Away from the old player, which would stop the new one's bullets.
+  form_->Graphics()->SetMousePosition(512 + 200, 384);
+  form_->OnKeyDown(kKeyN);
+  form_->OnKeyUp(kKeyN);
+  TPlayer* made = Player();
+  ASSERT_NE(made, nullptr);
+  ASSERT_NE(made, old);
+  ASSERT_NE(made->Weapon, nullptr);
+  EXPECT_EQ(made->Weapon->NameText(), "Browning High Power");
+  EXPECT_EQ(form_->Interface()->Count(), 2u) << "the old player's widgets went";
+  const TInterfaceEntry* inventory = HudEntry(255);
+  const TInterfaceEntry* bar = HudEntry(23);
+  ASSERT_NE(inventory, nullptr);
+  ASSERT_NE(bar, nullptr);
+  EXPECT_EQ(inventory->Widget(), made->Inventory.get());
+  const auto* status = dynamic_cast<const TStatusBar*>(bar->Widget());
+  ASSERT_NE(status, nullptr);
+  EXPECT_EQ(status->BarSource(), made);
+  // Back in the game the new player fires.
+  form_->OnKeyDown(kF1);
+  const int bullets = Count<TBullet>();
+  form_->OnKeyDown(kSpace);
+  Steps(1);
+  EXPECT_GT(Count<TBullet>(), bullets);
+}
+
+TEST_F(PlayTest, ShrinkingTheMapKeepsAPlayerInTheDroppedStrip) {
+  Start();
+  TMap& map = *form_->Map();
+  TPlayer* player = Player();
+  const int32_t width = map.Width();
+  player->CellX = static_cast<uint16_t>(width - 3);
+  player->CellY = static_cast<uint16_t>(map.Height() - 2);
+  ASSERT_TRUE(map.AppendToCell(*player));
+  form_->OnKeyDown(kF1);
+  form_->OnKeyDown(kPageDown);
+  form_->OnKeyUp(kPageDown);
+  ASSERT_EQ(map.Width(), width - 10);
+  ASSERT_EQ(Player(), player);
+  EXPECT_EQ(player->CellX, map.Width() - 1);
+  EXPECT_EQ(player->CellY, map.Height() - 1);
+  bool listed = false;
+  for (TObjekt* o = map.CellHead(player->CellX, player->CellY); o != nullptr; o = o->NextInCell) {
+    listed = listed || o == player;
+  }
+  EXPECT_TRUE(listed);
+  form_->OnKeyDown(kF1);
+  Steps(3);
+  form_->OnKeyDown(kF6);
+  EXPECT_EQ(FileBytes(dir_ / "Players" / "VORLAK.plr").size(), size_t{TPlayer::kRecordSize});
+}
+
+TEST_F(PlayTest, ACarMovesWhenItsDriverAcceleratesAndComesToRest) {
+  Start();
+  TMap& map = *form_->Map();
+  auto made = std::make_unique<TBaseCar>();
+  made->CellX = static_cast<uint16_t>(map.Width() / 2 + 8);
+  made->CellY = static_cast<uint16_t>(map.Height() - 10);  // room to roll upwards
+  TBaseCar* car = made.get();
+  std::unique_ptr<TObjekt> owned = std::move(made);
+  ASSERT_TRUE(map.Insert(owned));
+  Player()->Vehicle = car;
+  const double x = WorldX(*car), y = WorldY(*car);
+  form_->OnKeyDown(kKeyW);
+  Steps(20);
+  EXPECT_GT(std::hypot(WorldX(*car) - x, WorldY(*car) - y), 10.0);
+  form_->OnKeyUp(kKeyW);
+  int steps = 0;
+  const auto moving = [&] {
+    for (TObjekt* o = map.FirstMoving(); o != nullptr; o = TMap::NextMoving(*o)) {
+      if (o == car) return true;
+    }
+    return false;
+  };
+  while (steps < 3000 && moving()) {
+    Steps(1);
+    ++steps;
+  }
+  EXPECT_FALSE(moving()) << "still moving after " << steps << " steps";
+  EXPECT_FALSE(car->HasMotion());
 }
 
 }  // namespace

@@ -149,10 +149,14 @@ class SessionIntegration : public ::testing::Test {
     }
   }
 
-  // One simulated second: every process's network tick, then the traffic.
+  // One simulated second: the host's steps of join transfer, every
+  // process's network tick, then the traffic.
   void Tick() {
     for (Process* p : All()) {
       if (p->deaf) continue;
+      if (p->host) {
+        for (uint64_t step = 0; step < THostSession::kStepsPerSecond; ++step) p->host->Step();
+      }
       if (p->host) p->host->NetworkTick();
       if (p->client) p->client->NetworkTick();
     }

@@ -52,6 +52,9 @@ BEFORE=$(position)
 
 xdotool windowfocus --sync "$WID" 2>/dev/null || xdotool windowfocus "$WID"
 sleep 0.3
+# The first press only ends the intro (F12 is bound to nothing anyway).
+xdotool key F12
+sleep 0.3
 xdotool keydown w
 sleep 3
 xdotool keyup w

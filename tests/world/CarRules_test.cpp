@@ -240,6 +240,49 @@ TEST(CarMotion, HandbrakeSlidesAtNinetyFourPercentAndLaysSkidMarks) {
   }
 }
 
+TEST(CarMotion, ACoastingOrSlidingCarComesToRest) {
+  struct Case {
+    const char* what;
+    float vx, vy, spin;
+    uint8_t steer;
+    bool handbrake;
+  };
+  const Case cases[] = {
+      {"coasting straight", 0, -5, 0, 128, false},
+      {"coasting with the wheel turned", 0, -5, 0, 200, false},
+      {"sliding on the handbrake", 3, -4, 0, 128, true},
+      {"spinning out at speed", 0, -17, 40, 20, true},
+      {"nearly at rest", 1e-30f, -1e-30f, 1e-30f, 128, false},
+  };
+  TMapTileArray tiles = Ground(100);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TBaseCar car;
+    car.CellX = car.CellY = 5;
+    car.VelocityX = c.vx;
+    car.VelocityY = c.vy;
+    car.Spin = c.spin;
+    car.Steer = c.steer;
+    car.Handbrake = c.handbrake;
+    int steps = 0;
+    while (steps < 3000 && car.HasMotion()) {
+      car.Physics(tiles);
+      ++steps;
+    }
+    EXPECT_FALSE(car.HasMotion()) << "still moving after " << steps << " steps: " << car.VelocityX
+                                  << ", " << car.VelocityY << ", spin " << car.Spin;
+    EXPECT_EQ(car.VelocityX, 0.0f);
+    EXPECT_EQ(car.VelocityY, 0.0f);
+    EXPECT_EQ(car.Spin, 0.0f);
+  }
+  // Moving cars keep their motion: the threshold is far below driving speeds.
+  TBaseCar creeping;
+  creeping.CellX = creeping.CellY = 5;
+  creeping.VelocityY = -0.5f;
+  creeping.Physics(tiles);
+  EXPECT_GT(Speed(creeping), 0.49);
+}
+
 TEST(CarParticles, SkidMarksAndExhaust) {
   TBaseCar car;
   car.CellX = 7;

@@ -2,6 +2,7 @@
 // and respawns, leaving the map, and the moving-list walk of a step.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -130,6 +131,22 @@ TEST(MoveAngles, AngleStaysWithinAFullTurn) {
     EXPECT_EQ(o->Angle, c.expected) << c.angle << " + " << c.spin;
     EXPECT_GE(o->Angle, 0.0f);
     EXPECT_LT(o->Angle, 360.0f);
+  }
+}
+
+TEST(MoveAngles, ASpinThatIsNoNumberOrHugeEndsWithinATurn) {
+  const float spins[] = {std::numeric_limits<float>::quiet_NaN(),
+                         std::numeric_limits<float>::infinity(), -1e9f, 7200.5f};
+  for (const float spin : spins) {
+    auto map = SmallMap();
+    auto probe = Mover(0);
+    probe->Angle = 90;
+    probe->Spin = spin;
+    TProbe* o = Place(*map, std::move(probe), 20, 20);
+    map->Move(*o);
+    EXPECT_GE(o->Angle, 0.0f) << spin;
+    EXPECT_LT(o->Angle, 360.0f) << spin;
+    EXPECT_TRUE(std::isfinite(o->Spin)) << spin;
   }
 }
 
@@ -415,6 +432,55 @@ TEST(MoveLeaving, ObjectsThatLeaveTheMapAreTakenOutOfTheWorld) {
     map->DestroyObject(*bullet);
     EXPECT_EQ(map->ObjectCount(), 0u);
     EXPECT_EQ(map->MovingCount(), 0u);
+  }
+}
+
+TEST(MoveLeaving, APlayerIsHeldAtTheBorderInsteadOfLeaving) {
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  constexpr float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    const char* what;
+    int cellX, cellY;
+    float vx, vy;
+    int heldX, heldY;  // the cell it ends in
+  };
+  const Case cases[] = {
+      // In the margin the velocity is turned first: these push outwards.
+      {"left, backing out of the margin", 1, 20, 200.0f, 0, 0, 20},
+      {"up, backing out of the margin", 20, 2, 0, 100.0f, 20, 0},
+      {"right, from outside the margin", 45, 20, 200.0f, 0, 49, 20},
+      {"down and right at once", 45, 45, 200.0f, 300.0f, 49, 49},
+      {"an endless velocity", 20, 20, kInf, 0, 20, 20},
+      {"no number at all", 20, 20, kNaN, kNaN, 20, 20},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto map = SmallMap(true);
+    auto made = std::make_unique<TPlayer>();
+    made->VelocityX = c.vx;
+    made->VelocityY = c.vy;
+    TPlayer* player = Place(*map, std::move(made), c.cellX, c.cellY);
+    ASSERT_NE(player, nullptr);
+    ASSERT_TRUE(map->RegisterObject(*player));
+    EXPECT_NE(map->Move(*player), TMoveOutcome::Destroyed);
+    EXPECT_EQ(player->CellX, c.heldX);
+    EXPECT_EQ(player->CellY, c.heldY);
+    const auto list = CellList(*map, c.heldX, c.heldY);
+    EXPECT_NE(std::find(list.begin(), list.end(), player), list.end());
+    EXPECT_EQ(map->ObjectByID(player->ID), player);
+    EXPECT_EQ(map->ObjectCount(), 1u);
+    // Held within its cell, and no longer pushing the way out.
+    EXPECT_LE(std::fabs(player->OffsetX), 16.0f);
+    EXPECT_LE(std::fabs(player->OffsetY), 16.0f);
+    EXPECT_TRUE(std::isfinite(player->VelocityX) && std::isfinite(player->VelocityY));
+    // A player kept pushing outwards, step after step, stays on the map.
+    for (int step = 0; step < 50; ++step) {
+      player->VelocityX = c.vx;
+      player->VelocityY = c.vy;
+      ASSERT_NE(map->Move(*player), TMoveOutcome::Destroyed) << "step " << step;
+    }
+    EXPECT_TRUE(map->CellInside(player->CellX, player->CellY));
+    EXPECT_EQ(map->ObjectByID(player->ID), player);
   }
 }
 

@@ -206,10 +206,31 @@ TEST(MapIDs, ClientEntersHostIDsAndRefusesImpossibleOnes) {
   ASSERT_TRUE(map->EnterID(*bullet, 123'456));
   EXPECT_EQ(map->ObjectByID(123'456), bullet);
   EXPECT_EQ(bullet->ID, 123'456);
-  // Destroying it gives the host's ID to the client's pool.
+  // The host hands its IDs out again itself: destroying the object empties
+  // the entry but leaves the client's pool as it was.
   map->DestroyObject(*bullet);
   EXPECT_EQ(map->ObjectByID(123'456), nullptr);
-  EXPECT_EQ(map->IDPool.FreeCount, 2);
+  EXPECT_EQ(map->IDPool.FreeCount, 1);
+}
+
+TEST(MapIDs, AClientsPoolDoesNotGrowOverASession) {
+  auto map = SmallMap(false);
+  const int32_t free = map->IDPool.FreeCount;
+  // Objects come and go under host IDs the whole session; a host ID may
+  // also be entered again for a new object while the old one is still there.
+  for (int32_t id = 1; id <= 5'000; ++id) {
+    TBullet* bullet = Place(*map, std::make_unique<TBullet>(), id % 50, 7);
+    ASSERT_TRUE(map->EnterID(*bullet, id % 700 + 1));
+    if (id % 3 != 0) map->DestroyObject(*bullet);
+  }
+  map->DestroyAllObjects();
+  EXPECT_EQ(map->IDPool.FreeCount, free);
+  EXPECT_EQ(map->ObjectByID(1), nullptr);
+  // The one ID of a client's own pool still comes and goes.
+  TBullet* own = Place(*map, std::make_unique<TBullet>(), 3, 3);
+  ASSERT_TRUE(map->RegisterObject(*own));
+  map->DestroyObject(*own);
+  EXPECT_EQ(map->IDPool.FreeCount, free);
 }
 
 TEST(MapIDs, ExhaustedPoolRefusesRegistration) {
@@ -288,6 +309,51 @@ TEST(MapResize, NeverBelowTenAndDroppedCellsLoseTheirObjects) {
   EXPECT_EQ(map.IDPool.UsedCount, 1);
   EXPECT_EQ(map.MovingCount(), 1u);
   EXPECT_EQ(map.Tiles.At(2, 2)->Texture, 7);
+}
+
+TEST(MapResize, PlayersInDroppedCellsMoveToTheNearestKeptCell) {
+  struct Case {
+    int x, y;          // before: in a 30 x 30 map
+    int keptX, keptY;  // after shrinking to 20 x 20 (or 12 x 12 for SetSize)
+  };
+  const Case editorCases[] = {{25, 5, 19, 5}, {5, 27, 5, 19}, {29, 29, 19, 19}, {10, 10, 10, 10}};
+  const Case loaderCases[] = {{25, 5, 11, 5}, {5, 27, 5, 11}, {29, 29, 11, 11}, {10, 10, 10, 10}};
+  for (const bool editor : {true, false}) {
+    TRandom random(5);
+    TMap map(true);
+    map.Resize(30, 30, random);
+    const auto& cases = editor ? editorCases : loaderCases;
+    std::vector<TPlayer*> players;
+    for (const Case& c : cases) {
+      auto made = std::make_unique<TPlayer>();
+      made->VelocityX = 0.5f;
+      TPlayer* player = Place(map, std::move(made), c.x, c.y, 3.5f, -2.0f);
+      ASSERT_NE(player, nullptr);
+      ASSERT_TRUE(map.RegisterObject(*player));
+      players.push_back(player);
+    }
+    TBullet* bullet = Place(map, std::make_unique<TBullet>(), 29, 29);
+    ASSERT_NE(bullet, nullptr);
+    if (editor) {
+      map.Resize(20, 20, random);
+    } else {
+      ASSERT_TRUE(map.SetSize(12, 12));
+    }
+    EXPECT_EQ(map.ObjectCount(), players.size()) << "the bullet went with its cell";
+    for (size_t i = 0; i < players.size(); ++i) {
+      const Case& c = cases[i];
+      TPlayer* player = players[i];
+      SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y) + (editor ? " editor" : ""));
+      EXPECT_EQ(player->CellX, c.keptX);
+      EXPECT_EQ(player->CellY, c.keptY);
+      const auto list = CellList(map, c.keptX, c.keptY);
+      EXPECT_NE(std::find(list.begin(), list.end(), player), list.end());
+      EXPECT_EQ(map.ObjectByID(player->ID), player);
+      EXPECT_EQ(player->OffsetX, 3.5f);
+      EXPECT_EQ(player->OffsetY, -2.0f);
+    }
+    EXPECT_EQ(map.MovingCount(), players.size());
+  }
 }
 
 TEST(MapResize, GrowingFillsOnlyNewCellsWithRandomGround) {

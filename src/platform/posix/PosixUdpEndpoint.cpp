@@ -11,6 +11,28 @@
 
 namespace platform {
 
+namespace {
+
+// One datagram's buffer and peer address, with room for one IP_PKTINFO block.
+struct PacketInfoMessage {
+  PacketInfoMessage(sockaddr_in& peer, void* data, size_t length) : iov{data, length} {
+    header.msg_name = &peer;
+    header.msg_namelen = sizeof peer;
+    header.msg_iov = &iov;
+    header.msg_iovlen = 1;
+    header.msg_control = control;
+    header.msg_controllen = sizeof control;
+  }
+  PacketInfoMessage(const PacketInfoMessage&) = delete;
+  PacketInfoMessage& operator=(const PacketInfoMessage&) = delete;
+
+  iovec iov;
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+  msghdr header{};
+};
+
+}  // namespace
+
 std::optional<uint32_t> ParseDottedQuad(const std::string& text) {
   uint32_t address = 0;
   size_t pos = 0;
@@ -56,27 +78,48 @@ bool PosixUdpEndpoint::Bind(uint16_t localPort, std::string& error) {
     close(fd);
     return false;
   }
+  // Each datagram then tells which local address it was sent to.
+  const int on = 1;
+  (void)setsockopt(fd, IPPROTO_IP, IP_PKTINFO, &on, sizeof on);
   socklen_t len = sizeof addr;
   getsockname(fd, reinterpret_cast<sockaddr*>(&addr), &len);
   localPort_ = ntohs(addr.sin_port);
+  localAddressOf_.clear();
   fd_ = fd;
   return true;
 }
 
 void PosixUdpEndpoint::SetRemote(const std::string& host, uint16_t port) {
-  remoteHost_ = host;
+  // Parsed once here: a host sends many datagrams to each remote it sets.
+  remoteAddress_ = ParseDottedQuad(host);
   remotePort_ = port;
 }
 
 void PosixUdpEndpoint::Send(const uint8_t* data, size_t length) {
-  const auto address = ParseDottedQuad(remoteHost_);
+  const std::optional<uint32_t> address = remoteAddress_;
   if (!address) throw UdpError("Null Remote Address");
   if (fd_ < 0) return;
   sockaddr_in to{};
   to.sin_family = AF_INET;
   to.sin_addr.s_addr = htonl(*address);
   to.sin_port = htons(remotePort_);
-  // UDP gives no delivery promise; a full socket buffer loses this datagram like the network would.
+  // UDP gives no delivery promise; a full socket buffer loses this datagram
+  // like the network would.
+  const auto local = localAddressOf_.find(PeerKey(*address, remotePort_));
+  if (local != localAddressOf_.end()) {
+    PacketInfoMessage message(to, const_cast<uint8_t*>(data), length);
+    cmsghdr* header = CMSG_FIRSTHDR(&message.header);
+    header->cmsg_level = IPPROTO_IP;
+    header->cmsg_type = IP_PKTINFO;
+    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = local->second;
+    std::memcpy(CMSG_DATA(header), &info, sizeof info);
+    if (sendmsg(fd_, &message.header, 0) >= 0 || errno != EINVAL) return;
+    // An address no datagram can come from (a broadcast the peer wrote to):
+    // the kernel picks the source from now on.
+    localAddressOf_.erase(local);
+  }
   (void)sendto(fd_, data, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
 }
 
@@ -84,16 +127,34 @@ std::optional<size_t> PosixUdpEndpoint::Receive(uint8_t* buffer, size_t capacity
                                                 DatagramSource& source) {
   if (fd_ < 0) return std::nullopt;
   sockaddr_in from{};
-  socklen_t len = sizeof from;
+  PacketInfoMessage message(from, buffer, capacity);
   // MSG_TRUNC reports the real size, so callers can tell an oversized datagram.
-  const ssize_t n =
-      recvfrom(fd_, buffer, capacity, MSG_TRUNC, reinterpret_cast<sockaddr*>(&from), &len);
+  const ssize_t n = recvmsg(fd_, &message.header, MSG_TRUNC);
   if (n < 0) return std::nullopt;
+  for (cmsghdr* header = CMSG_FIRSTHDR(&message.header); header != nullptr;
+       header = CMSG_NXTHDR(&message.header, header)) {
+    if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
+    in_pktinfo info{};
+    std::memcpy(&info, CMSG_DATA(header), sizeof info);
+    RememberLocalAddress(ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), info.ipi_addr.s_addr);
+  }
   char text[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);
   source.host = text;
   source.port = ntohs(from.sin_port);
   return static_cast<size_t>(n);
+}
+
+void PosixUdpEndpoint::RememberLocalAddress(uint32_t peer, uint16_t port, uint32_t local) {
+  const uint64_t key = PeerKey(peer, port);
+  const auto known = localAddressOf_.find(key);
+  if (known != localAddressOf_.end()) {
+    known->second = local;
+    return;
+  }
+  // Senders are untrusted: a flood of made-up sources must not grow the table.
+  if (localAddressOf_.size() >= kMaxRememberedPeers) localAddressOf_.erase(localAddressOf_.begin());
+  localAddressOf_.emplace(key, local);
 }
 
 }  // namespace platform

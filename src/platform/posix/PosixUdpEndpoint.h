@@ -1,5 +1,12 @@
-// The UDP endpoint over a non-blocking POSIX socket.
+// The UDP endpoint over a non-blocking POSIX socket. Bound to every local
+// address, it answers each peer from the address that peer last wrote to:
+// a peer trusts only answers from the address it wrote to, and the kernel
+// would otherwise pick the source by its routes (127.0.0.1 for a peer that
+// wrote to 127.0.1.1, say).
 #pragma once
+
+#include <cstdint>
+#include <unordered_map>
 
 #include "platform/UdpEndpoint.h"
 
@@ -20,10 +27,21 @@ class PosixUdpEndpoint final : public UdpEndpoint {
   int Descriptor() const override { return fd_; }
 
  private:
+  // Peers remembered at most; past this one is forgotten for each new one, and
+  // answers to a forgotten peer go out from the address the kernel picks.
+  static constexpr size_t kMaxRememberedPeers = 4096;
+
+  void RememberLocalAddress(uint32_t peer, uint16_t port, uint32_t local);
+  static uint64_t PeerKey(uint32_t address, uint16_t port) {
+    return (uint64_t{address} << 16) | port;
+  }
+
   int fd_ = -1;
   uint16_t localPort_ = 0;
-  std::string remoteHost_;
+  std::optional<uint32_t> remoteAddress_;
   uint16_t remotePort_ = 0;
+  // Peer address and port -> the local address (network order) it wrote to.
+  std::unordered_map<uint64_t, uint32_t> localAddressOf_;
 };
 
 }  // namespace platform

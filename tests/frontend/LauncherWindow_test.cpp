@@ -1,6 +1,6 @@
-// The launcher window: its controls and menus, the two settings files, the
-// server list commands and the four ways of starting the game.
-#include "frontend/Unit1.h"
+// The launcher window: its controls and menus, the two settings files and the
+// ways of starting the game, with scripted dialogs.
+#include "frontend/LauncherWindow.h"
 
 #include <gtest/gtest.h>
 
@@ -63,17 +63,20 @@ TEST(FrontendWindowTest, CaptionSizeMenusAndGroups) {
   FormFixture f;
   TForm1& form = *f.form;
   EXPECT_EQ(form.windowTitle(), QStringLiteral("Brassmoor Frontend"));
-  EXPECT_EQ(form.size(), QSize(371, 544));
   EXPECT_EQ(MenuLayout(form),
-            (QStringList{"File:", "Add Server", "-", "Query All", "-", "Delete Last Server", "-",
-                         "Exit", "Offline:", "Start Game", "Client:", "Join selected Server",
+            (QStringList{"File:", "Add Server", "-", "Query All", "Find LAN Servers", "-",
+                         "Delete Selected Servers", "Add LAN Servers to List", "-", "Exit",
+                         "Offline:", "Start Game", "Client:", "Join selected Server",
                          "Server:", "Start Server", "Start Dedicated"}));
+  EXPECT_EQ(MenuItem(form, "File", "Query All")->shortcut(), QKeySequence(Qt::Key_F5));
   QStringList groups;
   for (const QGroupBox* box : form.findChildren<QGroupBox*>()) groups.append(box->title());
   EXPECT_EQ(groups, (QStringList{"Player", "Game Options",
-                                 "Servers (F5 or \"File->Query All\" to update)"}));
+                                 "Servers (F5 or \"File->Query All\" to update, F2 to edit, Del to "
+                                 "delete)"}));
   QStringList labels;
   for (const QLabel* label : form.findChildren<QLabel*>()) labels.append(label->text());
+  labels.removeAll(QString());  // the status bar's labels
   EXPECT_EQ(labels, (QStringList{"Login :", "Password :", "UP", "DN"}));
 }
 
@@ -139,23 +142,24 @@ TEST(FrontendWindowTest, PasswordShowsAsterisks) {
   EXPECT_EQ(password->displayText(), QStringLiteral("***"));
 }
 
-TEST(FrontendWindowTest, GridHasFiveColumnsAndOneEmptyServerRow) {
+TEST(FrontendWindowTest, GridColumnsAreWideEnoughAndOneEmptyServerRowIsThere) {
   FormFixture f;
   QTableWidget* grid = Grid(*f.form);
-  ASSERT_EQ(grid->columnCount(), 5);
-  const char* headers[] = {"Address", "Port", "Players/Max", "Mapname", "Ping"};
-  const int widths[] = {96, 35, 71, 77, 41};
-  for (int c = 0; c < 5; ++c) {
+  ASSERT_EQ(grid->columnCount(), 6);
+  const char* headers[] = {"Address", "Port", "Players/Max", "Mapname", "Ping", "Source"};
+  // The widest texts each column must show whole.
+  const char* widest[] = {"game.example.net", "65535", "1024/1024", "Save2", "bad address", "LAN"};
+  const QFontMetrics metrics(grid->font());
+  for (int c = 0; c < 6; ++c) {
     EXPECT_EQ(grid->horizontalHeaderItem(c)->text().toStdString(), headers[c]);
-    EXPECT_EQ(grid->columnWidth(c), widths[c]);
+    EXPECT_GT(grid->columnWidth(c), metrics.horizontalAdvance(QLatin1String(widest[c])) + 6)
+        << headers[c];
   }
   EXPECT_FALSE(grid->verticalHeader()->isVisible());
   EXPECT_EQ(grid->rowCount(), 1);
-  EXPECT_EQ(grid->rowHeight(0), 18);
-  EXPECT_EQ(grid->editTriggers(), QAbstractItemView::NoEditTriggers);
 }
 
-TEST(FrontendFilesTest, OpeningLoadsBothFilesAndClosingWritesThem) {
+TEST(FrontendFilesTest, OpeningLoadsBothFilesAndEveryChangeWritesThem) {
   FormFixture f(false);
   f.WriteFile("Servers.ini", "alpha.test\t1910\r\n10.0.0.2\t 2000 x\r\n");
   f.WriteFile("Options.ini",
@@ -164,8 +168,8 @@ TEST(FrontendFilesTest, OpeningLoadsBothFilesAndClosingWritesThem) {
   f.Create();
   TForm1& form = *f.form;
   EXPECT_EQ(ServerRowCount(form), 2);
-  EXPECT_EQ(GridText(form, 1, 0), QStringLiteral("alpha.test"));
-  EXPECT_EQ(GridText(form, 2, 1), QStringLiteral(" 2000 x"));
+  EXPECT_EQ(GridText(form, 0, 0), QStringLiteral("alpha.test"));
+  EXPECT_EQ(GridText(form, 1, 1), QStringLiteral(" 2000 x"));
   const TFrontendSettings s = form.CurrentSettings();
   EXPECT_EQ(s.Login, QStringLiteral("Ann"));
   EXPECT_TRUE(s.UseLocalPort);
@@ -176,16 +180,20 @@ TEST(FrontendFilesTest, OpeningLoadsBothFilesAndClosingWritesThem) {
   EXPECT_EQ(s.NetSpeedUp, QString());  // a key that is missing
   EXPECT_FALSE(s.UseNetSpeed);
 
+  // Each change reaches the file on its own, without closing the window (a
+  // launcher killed afterwards loses nothing).
   Child<QLineEdit>(form, "MaskEdit1")->setText(QStringLiteral("never stored"));
   Child<QCheckBox>(form, "CheckBox6")->setChecked(true);
+  ASSERT_TRUE(
+      QTest::qWaitFor([&] { return f.ReadFile("Options.ini").contains("WINDOW=TRUE"); }, 10000));
   Child<QLineEdit>(form, "Edit1")->clear();
-  MenuItem(form, "File", "Exit")->trigger();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.ReadFile("Options.ini").contains("LOGIN"); }, 10000));
   EXPECT_EQ(f.ReadFile("Servers.ini"), QByteArray("alpha.test\t1910\r\n10.0.0.2\t 2000 x\r\n"));
   const QByteArray options = f.ReadFile("Options.ini");
-  EXPECT_FALSE(options.contains("LOGIN"));
   EXPECT_FALSE(options.contains("never stored"));
   EXPECT_TRUE(options.contains("\r\nWINDOW=TRUE\r\n"));
   EXPECT_TRUE(options.contains("\r\nuseMAP=FALSE\r\n"));
+  EXPECT_TRUE(f.services->errors.empty());
 
   // The next start shows an empty login field.
   f.form.reset();
@@ -217,47 +225,8 @@ TEST(FrontendFilesTest, DamagedFilesLoadWhatTheyCan) {
       EXPECT_EQ(f.form->ServerEntries().back(), (TServerEntry{"kept", "1910"}));
     }
     f.form->close();  // and saving what was loaded does not fail either
+    EXPECT_TRUE(f.services->errors.empty());
   }
-}
-
-TEST(FrontendListTest, AddServerAsksForAddressAndPort) {
-  FormFixture f;
-  f.services->answers = {QStringLiteral("game.example"), QStringLiteral("1920")};
-  f.form->Add1Click();
-  // A cancelled dialog still stores its proposal.
-  f.services->answers = {std::nullopt, std::nullopt};
-  MenuItem(*f.form, "File", "Add Server")->trigger();
-  ASSERT_EQ(f.services->inputs.size(), 4u);
-  const auto& first = f.services->inputs[0];
-  EXPECT_EQ(first.caption, QStringLiteral("IP eingeben"));
-  EXPECT_EQ(first.prompt, QStringLiteral("IP/URL:"));
-  EXPECT_EQ(first.proposal, QStringLiteral("192.168.0.1"));
-  EXPECT_FALSE(first.masked);
-  const auto& second = f.services->inputs[1];
-  EXPECT_EQ(second.caption, QStringLiteral("Port eingeben"));
-  EXPECT_EQ(second.prompt, QStringLiteral("Port:"));
-  EXPECT_EQ(second.proposal, QStringLiteral("1910"));
-  EXPECT_EQ(f.form->ServerEntries(),
-            (QList<TServerEntry>{{"", ""}, {"game.example", "1920"}, {"192.168.0.1", "1910"}}));
-}
-
-TEST(FrontendListTest, DeleteLastServerRemovesRowsButKeepsOneEmptyRow) {
-  FormFixture f(false);
-  f.WriteFile("Servers.ini", "a\t1\nb\t2\n");
-  f.Create();
-  TForm1& form = *f.form;
-  Grid(form)->setItem(1, 4, new QTableWidgetItem(QStringLiteral("12")));
-  form.Delete1Click();
-  EXPECT_EQ(form.ServerEntries(), (QList<TServerEntry>{{"a", "1"}}));
-  // The last server of a one-server list is only emptied.
-  Grid(form)->setItem(0, 3, new QTableWidgetItem(QStringLiteral("Town")));
-  MenuItem(form, "File", "Delete Last Server")->trigger();
-  EXPECT_EQ(ServerRowCount(form), 1);
-  for (int c = 0; c < 5; ++c) EXPECT_EQ(GridText(form, 1, c), QString()) << c;
-  form.Delete1Click();
-  EXPECT_EQ(ServerRowCount(form), 1);
-  form.close();
-  EXPECT_EQ(f.ReadFile("Servers.ini"), QByteArray());
 }
 
 TEST(FrontendLaunchTest, OfflineAndServerStartsRunTheGameBesideTheFrontend) {
@@ -265,20 +234,22 @@ TEST(FrontendLaunchTest, OfflineAndServerStartsRunTheGameBesideTheFrontend) {
   TForm1& form = *f.form;
   Child<QCheckBox>(form, "CheckBox4")->setChecked(true);
   Child<QCheckBox>(form, "CheckBox5")->setChecked(true);
+  Child<QLineEdit>(form, "MaskEdit1")->setText(QStringLiteral("only for joins"));
   MenuItem(form, "Offline", "Start Game")->trigger();
   MenuItem(form, "Server", "Start Server")->trigger();
   MenuItem(form, "Server", "Start Dedicated")->trigger();
   ASSERT_EQ(f.services->starts.size(), 3u);
-  const QString game = QDir(f.dir.path()).filePath(QStringLiteral("game"));
+  const QString game = QDir(f.ProgramDir()).filePath(QStringLiteral("game"));
   for (const auto& start : f.services->starts) {
-    EXPECT_EQ(start.program, game);
-    EXPECT_EQ(start.workingFolder, f.dir.path());
+    EXPECT_EQ(start.Program, game);
+    EXPECT_EQ(start.WorkingFolder, f.ProgramDir());
+    EXPECT_EQ(start.Password, QString());
   }
-  EXPECT_EQ(f.services->starts[0].arguments, (QStringList{"-user", "Freshmeat", "-map", "Save2"}));
-  EXPECT_EQ(f.services->starts[1].arguments,
+  EXPECT_EQ(f.services->starts[0].Arguments, (QStringList{"-user", "Freshmeat", "-map", "Save2"}));
+  EXPECT_EQ(f.services->starts[1].Arguments,
             (QStringList{"-user", "Freshmeat", "-map", "Save2", "-server", "-maxplayers", "16",
                          "-netlog"}));
-  EXPECT_EQ(f.services->starts[2].arguments,
+  EXPECT_EQ(f.services->starts[2].Arguments,
             (QStringList{"-user", "Freshmeat", "-map", "Save2", "-dedicated", "-maxplayers", "16",
                          "-netlog"}));
   // None of them asks for a password.
@@ -287,7 +258,9 @@ TEST(FrontendLaunchTest, OfflineAndServerStartsRunTheGameBesideTheFrontend) {
 }
 
 TEST(FrontendLaunchTest, JoinWithoutAPasswordIsRefused) {
-  FormFixture f;
+  FormFixture f(false);
+  f.WriteFile("Servers.ini", "10.0.0.1\t1910\r\n");
+  f.Create();
   f.services->answers = {QString()};
   MenuItem(*f.form, "Client", "Join selected Server")->trigger();
   ASSERT_EQ(f.services->inputs.size(), 1u);
@@ -297,39 +270,41 @@ TEST(FrontendLaunchTest, JoinWithoutAPasswordIsRefused) {
   EXPECT_TRUE(f.services->inputs[0].masked);
   EXPECT_EQ(f.services->messages, std::vector<QString>{"Sorry! No password, No join :P"});
   EXPECT_TRUE(f.services->starts.empty());
-  // Cancelling gives the empty proposal: refused as well.
+  // Cancelling is refused as well.
   f.form->Join1Click();
   EXPECT_EQ(f.services->messages.size(), 2u);
   EXPECT_TRUE(f.services->starts.empty());
 }
 
-TEST(FrontendLaunchTest, JoinConnectsToTheSelectedRowWithTheTypedPassword) {
+TEST(FrontendLaunchTest, JoinConnectsToTheSelectedRowAndHandsThePasswordOver) {
   FormFixture f(false);
   f.WriteFile("Servers.ini", "first.test\t1910\r\nsecond.test\t 2000 \r\n");
-  f.names = {{"second.test", "10.1.2.3"}};
+  f.names = {{"second.test", 0x0A010203}};
   f.Create();
   TForm1& form = *f.form;
   Grid(form)->setCurrentCell(1, 3);
   f.services->answers = {QStringLiteral("pw")};
   form.Join1Click();
   EXPECT_EQ(Child<QLineEdit>(form, "MaskEdit1")->text(), QStringLiteral("pw"));
-  ASSERT_EQ(f.services->starts.size(), 1u);
-  EXPECT_EQ(f.services->starts[0].arguments,
-            (QStringList{"-user", "Freshmeat", "-pwd", "pw", "-connect", "10.1.2.3", "2000"}));
-  EXPECT_EQ(f.looked, std::vector<std::string>{"second.test"});
+  // The name is looked up in the background; the game starts when it is known.
+  ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->starts.size() == 1; }, 5000));
+  EXPECT_EQ(f.services->starts[0].Arguments,
+            (QStringList{"-user", "Freshmeat", "-connect", "10.1.2.3", "2000"}));
+  EXPECT_EQ(f.services->starts[0].Password, QStringLiteral("pw"));
+  EXPECT_EQ(f.looked, std::vector<QString>{"second.test"});
 
-  // With a password already typed nobody asks; an unknown host leaves the
-  // resolver's failure text in the host's place.
+  // With a password already typed nobody asks; an unknown host is reported
+  // with the resolver's failure text and starts nothing.
   Grid(form)->setCurrentCell(0, 0);
   form.Join1Click();
+  ASSERT_TRUE(QTest::qWaitFor([&] { return !f.services->errors.empty(); }, 5000));
   EXPECT_EQ(f.services->inputs.size(), 1u);
-  ASSERT_EQ(f.services->starts.size(), 2u);
-  EXPECT_EQ(f.services->starts[1].arguments.mid(4),
-            (QStringList{"-connect", "ECant", "Resolve...Check", "your", "Internet", "connection",
-                         "1910"}));
+  EXPECT_EQ(f.services->starts.size(), 1u);
+  EXPECT_EQ(f.services->errors,
+            std::vector<QString>{"first.test: ECant Resolve...Check your Internet connection"});
 }
 
-TEST(FrontendLaunchTest, DoubleClickOnTheGridJoins) {
+TEST(FrontendLaunchTest, DoubleClickAndEnterOnTheGridJoin) {
   FormFixture f(false);
   f.WriteFile("Servers.ini", "10.9.8.7\t1910\r\n");
   f.Create();
@@ -341,22 +316,36 @@ TEST(FrontendLaunchTest, DoubleClickOnTheGridJoins) {
   const QPoint cell = grid->visualRect(grid->model()->index(0, 0)).center();
   QTest::mouseDClick(grid->viewport(), Qt::LeftButton, Qt::NoModifier, cell);
   ASSERT_EQ(f.services->starts.size(), 1u);
-  EXPECT_EQ(f.services->starts[0].arguments,
-            (QStringList{"-user", "Freshmeat", "-pwd", "pw", "-connect", "10.9.8.7", "1910"}));
+  EXPECT_EQ(f.services->starts[0].Arguments,
+            (QStringList{"-user", "Freshmeat", "-connect", "10.9.8.7", "1910"}));
+  grid->setFocus();
+  QTest::keyClick(grid, Qt::Key_Return);
+  EXPECT_EQ(f.services->starts.size(), 2u);
+  EXPECT_EQ(ServerRowCount(form), 1);  // the double click did not start editing a new row
 }
 
-TEST(FrontendLaunchTest, RealServiceStartsDetachedInTheWorkingFolder) {
+TEST(FrontendLaunchTest, RealServiceStartsDetachedInTheWorkingFolderAndReportsAMissingGame) {
   QTemporaryDir dir;
   TQtFrontendServices services;
-  services.StartProgram(QStringLiteral("/bin/sh"), {"-c", "pwd > started.txt"}, dir.path());
+  std::vector<QString> failures;
+  const auto record = [&](const QString& text) { failures.push_back(text); };
+  services.StartProgram({"/bin/sh", {"-c", "pwd > started.txt"}, dir.path(), {}}, record);
   const QString marker = dir.filePath(QStringLiteral("started.txt"));
   ASSERT_TRUE(QTest::qWaitFor([&] { return QFile(marker).size() > 0; }, 10000));
   QFile file(marker);
   ASSERT_TRUE(file.open(QIODevice::ReadOnly));
   EXPECT_EQ(QDir(QString::fromLocal8Bit(file.readAll().trimmed())).canonicalPath(),
             QDir(dir.path()).canonicalPath());
-  // A game that is not there: nothing happens, nothing is shown.
-  services.StartProgram(dir.filePath(QStringLiteral("game")), {"-user", "x"}, dir.path());
+  // A game that is not there is reported, naming the file and the reason.
+  const QString missing = dir.filePath(QStringLiteral("game"));
+  services.StartProgram({missing, {"-user", "x"}, dir.path(), {}}, record);
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_TRUE(failures[0].startsWith(QStringLiteral("Cannot start ") + missing))
+      << failures[0].toStdString();
+  EXPECT_TRUE(failures[0].contains(QStringLiteral("No such file"))) << failures[0].toStdString();
+  // The shell that ended with status 0 is no failure, even within the window.
+  QTest::qWait(300);
+  EXPECT_EQ(failures.size(), 1u);
 }
 
 }  // namespace

@@ -1,7 +1,8 @@
-// The launcher window's construction and its two settings files: controls,
-// menus, hints, and what happens when the window opens and closes.
-#include "frontend/Unit1.h"
+// The launcher window's construction: controls, menus, hints, the server grid
+// and its cells, and what happens when the window closes.
+#include "frontend/LauncherWindow.h"
 
+#include <QAction>
 #include <QCheckBox>
 #include <QCloseEvent>
 #include <QGridLayout>
@@ -11,24 +12,27 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenuBar>
+#include <QProgressBar>
+#include <QStatusBar>
 #include <QTableWidget>
+#include <QThreadPool>
 #include <QTimer>
 #include <QUdpSocket>
 #include <QVBoxLayout>
-#include <algorithm>
 
-#include "frontend/OptionsIni.h"
-#include "frontend/TextLines.h"
+#include "frontend/GridItem.h"
+#include "frontend/Latin1Validator.h"
 
 namespace {
 
-constexpr int kWindowWidth = 371;
-constexpr int kWindowHeight = 544;
-constexpr int kGridColumnCount = 5;
-constexpr int kGridRowHeight = 18;
-constexpr int kGridColumnWidths[kGridColumnCount] = {96, 35, 71, 77, 41};
-const char* const kGridHeaders[kGridColumnCount] = {"Address", "Port", "Players/Max", "Mapname",
-                                                    "Ping"};
+constexpr int kWindowWidth = 660;
+constexpr int kWindowHeight = 600;
+constexpr int kGridRowHeight = 20;
+// Wide enough for a long host name, a 5-digit port, "1024/1024" and a ping.
+constexpr int kGridColumnWidths[kGridColumnCount] = {170, 60, 90, 110, 95, 55};
+const char* const kGridHeaders[kGridColumnCount] = {"Address", "Port", "Players/Max",
+                                                    "Mapname", "Ping", "Source"};
+constexpr bool kNumericColumns[kGridColumnCount] = {false, true, true, false, true, false};
 
 const QString kMapHint = QStringLiteral("specify which map to use. Must be in Brassmoor\\Maps\\");
 
@@ -37,8 +41,13 @@ const QString kMapHint = QStringLiteral("specify which map to use. Must be in Br
 TForm1::TForm1(TFrontendEnvironment environment, QWidget* parent)
     : QMainWindow(parent),
       environment_(std::move(environment)),
-      receiveBuffer_(kQueryReceiveBufferBytes, '\0') {
+      receiveBuffer_(kQueryReceiveBufferBytes, '\0'),
+      saveThread_(std::make_unique<QThreadPool>()) {
   if (!environment_.Services) environment_.Services = std::make_shared<TQtFrontendServices>();
+  if (!environment_.LookupHost) environment_.LookupHost = SystemHostLookup();
+  // One writer, so the files are replaced in the order the changes happened.
+  saveThread_->setMaxThreadCount(1);
+  clock_.start();
   setWindowTitle(QStringLiteral("Brassmoor Frontend"));
   resize(kWindowWidth, kWindowHeight);
 
@@ -50,27 +59,53 @@ TForm1::TForm1(TFrontendEnvironment environment, QWidget* parent)
   setCentralWidget(central);
   BuildMenu();
 
-  TTimeout = new QTimer(this);
-  TTimeout->setObjectName(QStringLiteral("TTimeout"));
-  TTimeout->setInterval(kQueryTimeoutMs);
-  TTimeout->setSingleShot(true);
+  refreshLabel_ = new QLabel(this);
+  refreshLabel_->setObjectName(QStringLiteral("RefreshStatus"));
+  saveLabel_ = new QLabel(this);
+  saveLabel_->setObjectName(QStringLiteral("SaveStatus"));
+  saveLabel_->setStyleSheet(QStringLiteral("color: #b00000"));
+  refreshBar_ = new QProgressBar(this);
+  refreshBar_->setObjectName(QStringLiteral("RefreshBusy"));
+  refreshBar_->setRange(0, 0);  // busy, without a known end
+  refreshBar_->setMaximumWidth(120);
+  refreshBar_->hide();
+  statusBar()->addWidget(refreshBar_);
+  statusBar()->addWidget(refreshLabel_, 1);
+  statusBar()->addPermanentWidget(saveLabel_);
+
+  deadlineTimer_ = new QTimer(this);
+  deadlineTimer_->setSingleShot(true);
   // A coarse timer may fire up to 5 % early; the time-out is a promise of a full second.
-  TTimeout->setTimerType(Qt::PreciseTimer);
-  connect(TTimeout, &QTimer::timeout, this, &TForm1::TTimeoutTimer);
+  deadlineTimer_->setTimerType(Qt::PreciseTimer);
+  connect(deadlineTimer_, &QTimer::timeout, this, &TForm1::OnDeadline);
+
+  saveTimer_ = new QTimer(this);
+  saveTimer_->setSingleShot(true);
+  saveTimer_->setInterval(100);
+  connect(saveTimer_, &QTimer::timeout, this, &TForm1::SaveNow);
 
   NMUDP1 = new QUdpSocket(this);
   NMUDP1->setObjectName(QStringLiteral("NMUDP1"));
   connect(NMUDP1, &QUdpSocket::readyRead, this, &TForm1::ReadPendingDatagrams);
 
-  FormCreate();
+  LoadSettings();
+  BindQuerySocket();
+  if (environment_.RefreshOnOpen) QTimer::singleShot(0, this, [this] { StartRefresh(true, true); });
 }
 
-TForm1::~TForm1() = default;
+TForm1::~TForm1() {
+  // Writes still queued finish before the window's state goes away.
+  saveThread_->waitForDone();
+}
 
 QLineEdit* TForm1::AddField(const char* name, const QString& text, const QString& hint) {
   auto* field = new QLineEdit(text);
   field->setObjectName(QLatin1String(name));
   field->setToolTip(hint);
+  auto* validator = new TLatin1Validator(field);
+  connect(validator, &TLatin1Validator::Refused, this, &TForm1::RefuseText, Qt::QueuedConnection);
+  field->setValidator(validator);
+  connect(field, &QLineEdit::textChanged, this, &TForm1::ScheduleSave);
   return field;
 }
 
@@ -78,6 +113,7 @@ QCheckBox* TForm1::AddCheckBox(const char* name, const QString& caption, const Q
   auto* box = new QCheckBox(caption);
   box->setObjectName(QLatin1String(name));
   box->setToolTip(hint);
+  connect(box, &QCheckBox::toggled, this, &TForm1::ScheduleSave);
   return box;
 }
 
@@ -151,10 +187,11 @@ QWidget* TForm1::BuildOptionsBox() {
 }
 
 QWidget* TForm1::BuildServerBox() {
-  auto* box = new QGroupBox(QStringLiteral("Servers (F5 or \"File->Query All\" to update)"));
+  auto* box = new QGroupBox(
+      QStringLiteral("Servers (F5 or \"File->Query All\" to update, F2 to edit, Del to delete)"));
   box->setObjectName(QStringLiteral("ServerBox"));
   auto* layout = new QVBoxLayout(box);
-  StringGrid1 = new QTableWidget(1, kGridColumnCount);
+  StringGrid1 = new QTableWidget(0, kGridColumnCount);
   StringGrid1->setObjectName(QStringLiteral("StringGrid1"));
   QStringList headers;
   for (const char* header : kGridHeaders) headers.append(QLatin1String(header));
@@ -162,15 +199,23 @@ QWidget* TForm1::BuildServerBox() {
   StringGrid1->verticalHeader()->hide();
   StringGrid1->verticalHeader()->setMinimumSectionSize(kGridRowHeight);
   StringGrid1->verticalHeader()->setDefaultSectionSize(kGridRowHeight);
-  StringGrid1->horizontalHeader()->setDefaultSectionSize(kGridColumnWidths[0]);
   StringGrid1->horizontalHeader()->setHighlightSections(false);
+  StringGrid1->horizontalHeader()->setSectionsClickable(true);
+  StringGrid1->horizontalHeader()->setSortIndicatorShown(false);
+  StringGrid1->horizontalHeader()->setStretchLastSection(true);
   for (int c = 0; c < kGridColumnCount; ++c) StringGrid1->setColumnWidth(c, kGridColumnWidths[c]);
-  StringGrid1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-  StringGrid1->setSelectionMode(QAbstractItemView::SingleSelection);
-  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectItems);
+  StringGrid1->setEditTriggers(QAbstractItemView::EditKeyPressed |
+                               QAbstractItemView::SelectedClicked);
+  StringGrid1->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  StringGrid1->setSelectionBehavior(QAbstractItemView::SelectRows);
   StringGrid1->setWordWrap(false);
   StringGrid1->installEventFilter(this);
   StringGrid1->viewport()->installEventFilter(this);
+  connect(StringGrid1, &QTableWidget::itemChanged, this, &TForm1::OnItemChanged);
+  connect(StringGrid1->horizontalHeader(), &QHeaderView::sectionClicked, this,
+          &TForm1::SortByColumn);
+  connect(StringGrid1->horizontalHeader(), &QHeaderView::sectionResized, this,
+          &TForm1::ScheduleSave);
   layout->addWidget(StringGrid1);
   return box;
 }
@@ -179,9 +224,14 @@ void TForm1::BuildMenu() {
   QMenu* file = menuBar()->addMenu(QStringLiteral("File"));
   file->addAction(QStringLiteral("Add Server"), this, &TForm1::Add1Click);
   file->addSeparator();
-  file->addAction(QStringLiteral("Query All"), this, &TForm1::QueryAll1Click);
+  QAction* query = file->addAction(QStringLiteral("Query All"), this, &TForm1::QueryAll1Click);
+  // F5 works wherever the focus is in the window.
+  query->setShortcut(QKeySequence(Qt::Key_F5));
+  query->setShortcutContext(Qt::WindowShortcut);
+  file->addAction(QStringLiteral("Find LAN Servers"), this, &TForm1::FindLanServersClick);
   file->addSeparator();
-  file->addAction(QStringLiteral("Delete Last Server"), this, &TForm1::Delete1Click);
+  file->addAction(QStringLiteral("Delete Selected Servers"), this, &TForm1::Delete1Click);
+  file->addAction(QStringLiteral("Add LAN Servers to List"), this, &TForm1::KeepLanServersClick);
   file->addSeparator();
   file->addAction(QStringLiteral("Exit"), this, &TForm1::Exit1Click);
   menuBar()
@@ -195,33 +245,6 @@ void TForm1::BuildMenu() {
   server->addAction(QStringLiteral("Start Dedicated"), this, &TForm1::StartDedicated1Click);
 }
 
-void TForm1::FormCreate() {
-  LoadServerList();
-  StringGrid1->setCurrentCell(0, 0);
-  LoadOptions();
-  BindQuerySocket();
-}
-
-void TForm1::LoadServerList() {
-  const auto bytes = ReadSmallFile(FilePath(kServersFileName));
-  if (!bytes) return;
-  const QList<TServerEntry> entries = ReadServersIni(*bytes);
-  // A file without a single server still leaves one empty row to work with.
-  StringGrid1->setRowCount(std::max<int>(1, static_cast<int>(entries.size())));
-  for (int i = 0; i < entries.size(); ++i) {
-    SetCell(0, i + 1, entries[i].Address);
-    SetCell(1, i + 1, entries[i].Port);
-  }
-}
-
-void TForm1::LoadOptions() {
-  const auto bytes = ReadSmallFile(FilePath(kOptionsFileName));
-  if (!bytes) return;
-  TFrontendSettings settings = ReadOptionsIni(*bytes);
-  settings.Password = MaskEdit1->text();
-  ApplySettings(settings);
-}
-
 void TForm1::BindQuerySocket() {
   const QHostAddress any(QHostAddress::AnyIPv4);
   // Hosts answer whatever port the query came from, so when the usual port is
@@ -229,19 +252,34 @@ void TForm1::BindQuerySocket() {
   if (!NMUDP1->bind(any, environment_.QueryLocalPort)) NMUDP1->bind(any, 0);
 }
 
-void TForm1::FormClose() {
-  ReplaceFile(FilePath(kServersFileName), WriteServersIni(ServerEntries()));
-  ReplaceFile(FilePath(kOptionsFileName), WriteOptionsIni(CurrentSettings()));
+void TForm1::closeEvent(QCloseEvent* event) {
+  SaveWindowLayout();
+  FlushSettings();
+  event->accept();
 }
 
-void TForm1::closeEvent(QCloseEvent* event) {
-  FormClose();
-  event->accept();
+void TForm1::resizeEvent(QResizeEvent* event) {
+  QMainWindow::resizeEvent(event);
+  ScheduleSave();
+}
+
+void TForm1::moveEvent(QMoveEvent* event) {
+  QMainWindow::moveEvent(event);
+  ScheduleSave();
 }
 
 bool TForm1::eventFilter(QObject* watched, QEvent* event) {
   if (watched == StringGrid1 && event->type() == QEvent::KeyPress) {
-    StringGrid1KeyDown(static_cast<QKeyEvent*>(event)->key());
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    // While a cell is edited its editor has the keys, so these never cut a row then.
+    if (key == Qt::Key_Delete || key == Qt::Key_Backspace) {
+      Delete1Click();
+      return true;
+    }
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      Join1Click();
+      return true;
+    }
   } else if (watched == StringGrid1->viewport() && event->type() == QEvent::MouseButtonDblClick) {
     StringGrid1DblClick();
   }
@@ -292,7 +330,9 @@ void TForm1::ApplySettings(const TFrontendSettings& s) {
 
 QList<TServerEntry> TForm1::ServerEntries() const {
   QList<TServerEntry> entries;
-  for (int row = 1; row < GridRowCount(); ++row) entries.append({Cell(0, row), Cell(1, row)});
+  for (int row = 0; row < StringGrid1->rowCount(); ++row) {
+    if (!IsLanRow(row)) entries.append({Cell(row, kAddressColumn), Cell(row, kPortColumn)});
+  }
   return entries;
 }
 
@@ -300,30 +340,49 @@ quint16 TForm1::QueryLocalPort() const {
   return NMUDP1->localPort();
 }
 
-int TForm1::GridRowCount() const {
-  return StringGrid1->rowCount() + 1;
-}
-
-QString TForm1::Cell(int column, int row) const {
-  const QTableWidgetItem* item = StringGrid1->item(row - 1, column);
+QString TForm1::Cell(int row, int column) const {
+  const QTableWidgetItem* item = StringGrid1->item(row, column);
   return item ? item->text() : QString();
 }
 
-void TForm1::SetCell(int column, int row, const QString& text) {
-  if (row < 1 || row >= GridRowCount() || column < 0 || column >= kGridColumnCount) return;
-  QTableWidgetItem* item = StringGrid1->item(row - 1, column);
-  if (item == nullptr) {
-    item = new QTableWidgetItem;
-    item->setFlags(Qt::ItemIsSelectable | Qt::ItemIsEnabled);
-    StringGrid1->setItem(row - 1, column, item);
+void TForm1::SetCell(int row, int column, const QString& text) {
+  if (row < 0 || row >= StringGrid1->rowCount() || column < 0 || column >= kGridColumnCount) {
+    return;
   }
-  item->setText(text);
+  const bool wasSetting = settingCell_;
+  settingCell_ = true;
+  QTableWidgetItem* item = StringGrid1->item(row, column);
+  if (item == nullptr) {
+    item = new TGridItem(text, kNumericColumns[column]);
+    // Only the address and the port are the player's to edit.
+    Qt::ItemFlags flags = Qt::ItemIsSelectable | Qt::ItemIsEnabled;
+    if (column == kAddressColumn || column == kPortColumn) flags |= Qt::ItemIsEditable;
+    item->setFlags(flags);
+    StringGrid1->setItem(row, column, item);
+  } else {
+    item->setText(text);
+  }
+  // The last accepted text, restored when an edit is refused.
+  item->setData(Qt::UserRole, text);
+  settingCell_ = wasSetting;
 }
 
-void TForm1::AppendGridRow() {
-  StringGrid1->setRowCount(StringGrid1->rowCount() + 1);
+int TForm1::AppendRow(const QString& address, const QString& port, bool lan) {
+  const int row = StringGrid1->rowCount();
+  StringGrid1->setRowCount(row + 1);
+  for (int column = 0; column < kGridColumnCount; ++column) SetCell(row, column, QString());
+  SetCell(row, kAddressColumn, address);
+  SetCell(row, kPortColumn, port);
+  if (lan) SetCell(row, kSourceColumn, QString::fromLatin1(kLanMark));
+  return row;
 }
 
-QString TForm1::FilePath(const char* name) const {
-  return environment_.FrontendDir + QLatin1Char('/') + QLatin1String(name);
+bool TForm1::IsLanRow(int row) const {
+  return Cell(row, kSourceColumn) == QLatin1String(kLanMark);
+}
+
+int TForm1::SelectedRow() const {
+  const int row = StringGrid1->currentRow();
+  if (row >= 0) return row;
+  return StringGrid1->rowCount() > 0 ? 0 : -1;
 }
