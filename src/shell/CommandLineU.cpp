@@ -99,9 +99,9 @@ bool Scan(const std::vector<std::string>& args, TStartOptions& o, const HostReso
       // Nobody listens to a process without a window: its sound table is
       // never needed.
       o.Headless = true;
+      o.SoundOn = false;
     } else if (a == "-nologinlimits") {
       o.LoginLimits = false;
-      o.SoundOn = false;
     } else if (a == "-statedump") {
       if (left < 1) continue;
       o.StateDumpPath = args[++i];
