@@ -69,8 +69,8 @@ struct Scene {
           return std::make_unique<platform::FactoryGraphicsSystem>(
               [] { return std::make_unique<platform::NullGraphicsDevice>(); });
         },
-        1024, 768, &map, &ui, (folder / "TexTable.dat").string(), folder.string(), true, false,
-        clock, random);
+        1024, 768, &map, &ui, (folder / "TexTable.dat").string(), nullptr, true, false, clock,
+        random);
     graphics->InitDevice();
     graphics->SplashCounter = 0;
   }

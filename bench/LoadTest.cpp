@@ -31,6 +31,7 @@
 #include <thread>
 #include <vector>
 
+#include "ProcessStats.h"
 #include "net/NetworkU.h"
 #include "platform/posix/PosixUdpEndpoint.h"
 
@@ -141,7 +142,8 @@ class ServerProcess {
     args.push_back(nullptr);
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    // The server writes error.log and Chatlog.txt into its current folder.
+    // The server writes error.log and Chatlog.txt beside itself, where its
+    // content is.
     posix_spawn_file_actions_addchdir_np(&actions, workspace.Dir().c_str());
     posix_spawn_file_actions_addopen(&actions, 1, "server.log", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     posix_spawn_file_actions_adddup2(&actions, 1, 2);
@@ -182,29 +184,9 @@ class ServerProcess {
   bool ExitedCleanly() const { return exitedCleanly_; }
 
   // Resident memory in KiB from /proc, -1 when unreadable.
-  long RssKiB() const {
-    std::ifstream status("/proc/" + std::to_string(pid_) + "/status");
-    std::string line;
-    while (std::getline(status, line)) {
-      if (line.rfind("VmRSS:", 0) == 0) return std::atol(line.c_str() + 6);
-    }
-    return -1;
-  }
-
+  long RssKiB() const { return bench::RssKiB(pid_); }
   // User plus system CPU time in clock ticks, -1 when unreadable.
-  long long CpuTicks() const {
-    std::ifstream stat("/proc/" + std::to_string(pid_) + "/stat");
-    std::string content((std::istreambuf_iterator<char>(stat)), std::istreambuf_iterator<char>());
-    const size_t close = content.rfind(')');
-    if (close == std::string::npos) return -1;
-    std::istringstream fields(content.substr(close + 2));
-    std::string field;
-    long long ticks = 0;
-    for (int i = 3; i <= 15 && fields >> field; ++i) {
-      if (i == 14 || i == 15) ticks += std::stoll(field);
-    }
-    return ticks;
-  }
+  long long CpuTicks() const { return bench::CpuTicks(pid_); }
 
  private:
   static std::string Describe(int status) {

@@ -46,7 +46,7 @@ void HostRound(benchmark::State& state, bool login) {
     map.MapReady = true;
     TGameState game;
     game.NetMode = game.ServerMode = game.DedicatedMode = true;
-    game.ExeDir = dir.string();
+    game.Folders = platform::GameFolders::AllIn(dir);
     std::vector<platform::RecordingUdpEndpoint::Sent> sent;
     TNetwork network(true, 1910, 4096, 4096,
                      std::make_unique<platform::RecordingUdpEndpoint>(sent));

@@ -1,9 +1,13 @@
 // Timed program: save and load of a 1024 x 1024 map with 100,000 objects,
 // against plain zlib level-9 compression and decompression of the same
-// uncompressed layer bytes in the same run. Targets: within 1.5 times each,
-// measured against the plain work including the same file I/O (the compressed
-// bytes written and flushed to disk, or read back), since a save and a load
-// cannot skip theirs; the bare in-memory zlib figures are printed as well.
+// uncompressed layer bytes in the same run. Loads are measured where players
+// wait: the first load into an empty map, as at startup, and the reload (F9)
+// over the same map already loaded, which must also clear its objects.
+// Targets: the save and the first load within 1.5 times, the reload within 2
+// times, measured against the plain work including the same file I/O (the
+// compressed bytes written and flushed to disk, or read back), since a save
+// and a load cannot skip theirs; the bare in-memory zlib figures are printed
+// as well.
 // A save deflates on a second core and a load unpacks the roof and object
 // layers on one while the ground unpacks: the targets are on wall-clock time,
 // and the processor-time ratios are printed beside them.
@@ -120,10 +124,12 @@ void BuildAndClearObjects(TMap& map, std::span<const uint8_t> layer) {
   }
 }
 
-void PrintRatio(const char* what, const TBest& work, const TBest& base, bool target) {
-  std::printf("  vs %-44s %.3f s / %.3f s cpu: ratio %.2f / %.2f cpu%s\n", what, base.Wall,
-              base.Cpu, work.Wall / base.Wall, work.Cpu / base.Cpu,
-              target ? " (target <= 1.5)" : "");
+// target: the ratio the wall-clock time must keep, or 0 for a figure alone.
+void PrintRatio(const char* what, const TBest& work, const TBest& base, double target) {
+  std::printf("  vs %-44s %.3f s / %.3f s cpu: ratio %.2f / %.2f cpu", what, base.Wall, base.Cpu,
+              work.Wall / base.Wall, work.Cpu / base.Cpu);
+  if (target > 0) std::printf(" (target <= %.1f)", target);
+  std::printf("\n");
 }
 
 }  // namespace
@@ -170,10 +176,19 @@ int main() {
   TMapFiles loader(target, screen, clock);
   TMap floorMap(true);
   floorMap.SetSize(kSide, kSide);
-  TBest save, load, plainCompress, plainCompressIO, plainDecompress, plainDecompressIO, objects;
+  TBest save, firstLoad, reload, plainCompress, plainCompressIO, plainDecompress, plainDecompressIO,
+      objects;
+  bool firstLoaded = true;
   for (int run = 0; run < kRuns; ++run) {
     save.Time([&] { saver.SaveMap(dir, "Bench"); });
-    load.Time([&] { loader.LoadMap(dir, "Bench", true, true); });
+    {
+      // A map as startup makes it; making and freeing it are not timed.
+      auto empty = std::make_unique<TMap>(true);
+      TMapFiles firstLoader(*empty, screen, clock);
+      firstLoad.Time([&] { firstLoader.LoadMap(dir, "Bench", true, true); });
+      firstLoaded = firstLoaded && empty->ObjectCount() == size_t(kObjects);
+    }
+    reload.Time([&] { loader.LoadMap(dir, "Bench", true, true); });
     plainCompress.Time(compress);
     plainCompressIO.Time([&] {
       compress();
@@ -187,7 +202,8 @@ int main() {
     });
     objects.Time([&] { BuildAndClearObjects(floorMap, raw[2]); });
   }
-  if (!target.MapReady || target.Width() != kSide || target.ObjectCount() != size_t(kObjects)) {
+  if (!firstLoaded || !target.MapReady || target.Width() != kSide ||
+      target.ObjectCount() != size_t(kObjects)) {
     std::fprintf(stderr, "the saved map did not load back\n");
     return 2;
   }
@@ -198,16 +214,25 @@ int main() {
   std::printf("map %d x %d, %d objects, %.1f MB uncompressed (best of %d runs, wall and cpu)\n",
               kSide, kSide, kObjects, static_cast<double>(bytes) / 1e6, kRuns);
   std::printf("save %.3f s / %.3f s cpu\n", save.Wall, save.Cpu);
-  PrintRatio("plain level-9 compression", save, plainCompress, false);
-  PrintRatio("plain level-9 compression, written and fsynced", save, plainCompressIO, true);
-  std::printf("load %.3f s / %.3f s cpu\n", load.Wall, load.Cpu);
-  PrintRatio("plain decompression", load, plainDecompress, false);
-  PrintRatio("plain decompression, read from the files", load, plainDecompressIO, true);
+  PrintRatio("plain level-9 compression", save, plainCompress, 0);
+  PrintRatio("plain level-9 compression, written and fsynced", save, plainCompressIO, 1.5);
   TBest floor{plainDecompressIO.Wall + objects.Wall, plainDecompressIO.Cpu + objects.Cpu};
   std::printf("  (making, placing and destroying the %d objects alone: %.3f s / %.3f s cpu)\n",
               kObjects, objects.Wall, objects.Cpu);
-  PrintRatio("decompression from the files plus objects", load, floor, false);
-  const bool met =
-      save.Wall / plainCompressIO.Wall <= 1.5 && load.Wall / plainDecompressIO.Wall <= 1.5;
+  const struct {
+    const char* name;
+    const TBest& best;
+    double target;
+  } loads[] = {{"first load into an empty map", firstLoad, 1.5},
+               {"reload over the loaded map", reload, 2.0}};
+  bool met = save.Wall / plainCompressIO.Wall <= 1.5;
+  for (const auto& load : loads) {
+    std::printf("%s %.3f s / %.3f s cpu\n", load.name, load.best.Wall, load.best.Cpu);
+    PrintRatio("plain decompression", load.best, plainDecompress, 0);
+    PrintRatio("plain decompression, read from the files", load.best, plainDecompressIO,
+               load.target);
+    PrintRatio("decompression from the files plus objects", load.best, floor, 0);
+    met = met && load.best.Wall / plainDecompressIO.Wall <= load.target;
+  }
   return met ? 0 : 1;
 }

@@ -4,7 +4,7 @@
 # in the game (its -statedump shows a position) counted from its start.
 #
 #   bash bench/join_clients.sh path/to/game [clients=1] [limit seconds=90]
-set -u
+set +u
 GAME=${1:?usage: join_clients.sh path/to/game [clients] [limit]}
 COUNT=${2:-1}
 LIMIT=${3:-90}
@@ -26,16 +26,17 @@ for who in host clients; do
   for item in GFX SFX Maps Players Keysettings.ini; do cp -r "$BIN/$item" "$WORK/$who/"; done
 done
 port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
+cd "$WORK"
 SERVER_PORT=$(port)
-(cd "$WORK/host" && exec ./game -headless -dedicated -map Save2 -localport "$SERVER_PORT" >server.log 2>&1) &
+"$WORK/host/game" -headless -dedicated -map Save2 -localport "$SERVER_PORT" >"$WORK/server.log" 2>&1 &
 PIDS+=("$!")
 sleep 1
 
 now() { date +%s.%N; }
 declare -A STARTED
 for i in $(seq 1 "$COUNT"); do
-  (cd "$WORK/clients" && exec ./game -headless -connect 127.0.0.1 "$SERVER_PORT" -user "J$i" -pwd "p$i" \
-    -localport "$(port)" -statedump "$WORK/state$i" >"$WORK/client$i.log" 2>&1) &
+  "$WORK/clients/game" -headless -connect 127.0.0.1 "$SERVER_PORT" -user "J$i" -pwd "p$i" \
+    -localport "$(port)" -statedump "$WORK/state$i" >"$WORK/client$i.log" 2>&1 &
   PIDS+=("$!")
   STARTED[$i]=$(now)
 done

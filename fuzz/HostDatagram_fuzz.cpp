@@ -161,7 +161,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   TGameState state;
   state.NetMode = state.ServerMode = true;
-  state.ExeDir = world.dir.string();
+  state.Folders = platform::GameFolders::AllIn(world.dir);
   const uint8_t modes = size > 0 ? data[0] : 0;
   state.DedicatedMode = (modes & 1) != 0;
   state.NetLogEnabled = false;

@@ -8,7 +8,7 @@ PACKAGES=(
   zlib1g-dev libsdl2-dev libsdl2-image-dev libgl-dev libgl1-mesa-dri libargon2-dev
   qt6-base-dev qt6-base-dev-tools
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth xdotool x11-utils
+  xvfb xauth xdotool x11-utils python3
 )
 
 missing=()

@@ -6,11 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "log/WriteLogU.h"
+#include "log/LogFiles.h"
 #include "platform/Clock.h"
 #include "platform/Paths.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/NullGraphicsDevice.h"
+#include "platform/posix/PosixConsoleInput.h"
 #include "platform/posix/PosixUdpEndpoint.h"
 #include "platform/posix/SignalWatcher.h"
 #include "platform/sdl/GlGraphicsSystem.h"
@@ -46,7 +47,8 @@ platform::AudioDeviceFactory OpenAudio(bool headless) {
   };
 }
 
-int RunGameProcess(const std::vector<std::string>& args) {
+int RunGameProcess(const std::vector<std::string>& args, const platform::GameFolders& folders,
+                   TLogFiles& logs) {
   // Before any other thread exists, so every thread inherits the blocked mask.
   platform::SignalWatcher signals;
 
@@ -61,7 +63,7 @@ int RunGameProcess(const std::vector<std::string>& args) {
       if (!display.DedicatedMode) {
         const std::string message = "Cannot open the game window: " + error;
         std::fprintf(stderr, "%s\n", message.c_str());
-        WriteLogDateTime("error.log", message);
+        logs.Error(message);
         return 1;
       }
       // A server needs no display.
@@ -89,8 +91,11 @@ int RunGameProcess(const std::vector<std::string>& args) {
       OpenAudio(window->IsHeadless()),
       [] { return std::make_unique<platform::PosixUdpEndpoint>(); },
       ResolveHostForGame,
-      platform::ExecutableDirectory(),
+      folders,
+      logs,
       window->IsHeadless() ? 0 : (display.VSync ? kDevicePacedFrames : kUnsyncedFrameIntervalUs),
+      stdout,
+      [] { return platform::PosixConsoleInput::OpenStandardInput(); },
   };
   // A server that fell back to running headless is silent like one started
   // with -headless; first, so that no option can take it as its value.
@@ -117,18 +122,23 @@ int RunGameProcess(const std::vector<std::string>& args) {
 
 int main(int argc, char** argv) {
   std::vector<std::string> args(argv + 1, argv + argc);
-  if (ScanDisplayOptions(args).ShowHelp) {
+  const TStartOptions options = ScanDisplayOptions(args);
+  if (options.ShowHelp) {
     std::fputs(CommandLineHelp().c_str(), stdout);
     return 0;
   }
+  const platform::GameFolders folders = platform::ResolveGameFolders(options.HomeDir);
+  TLogFiles logs(folders.logs);
+  // Without its folders the game still plays; what it cannot write is
+  // reported where it is lost.
+  if (const std::string error = platform::CreateWrittenFolders(folders); !error.empty()) {
+    logs.Error(error);
+  }
   try {
-    return RunGameProcess(args);
+    return RunGameProcess(args, folders, logs);
   } catch (const std::exception& error) {
     // Last chance: one line in the error log, then the process ends.
-    try {
-      WriteLogDateTime("error.log", error.what());
-    } catch (const std::exception&) {
-    }
+    logs.Error(error.what());
     std::fprintf(stderr, "%s\n", error.what());
     return 1;
   }

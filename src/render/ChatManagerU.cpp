@@ -1,10 +1,8 @@
 #include "render/ChatManagerU.h"
 
 #include <algorithm>
-#include <filesystem>
-#include <utility>
 
-#include "log/WriteLogU.h"
+#include "log/LogFiles.h"
 
 std::string PrintableText(std::string_view text, size_t maxLength) {
   std::string kept;
@@ -18,16 +16,13 @@ std::string PrintableText(std::string_view text, size_t maxLength) {
   return kept;
 }
 
-TChatManager::TChatManager(std::string logFolder) : logFolder_(std::move(logFolder)) {}
+TChatManager::TChatManager(TLogFiles* logs) : logs_(logs) {}
 
 void TChatManager::AddMessage(const std::string& name, const std::string& text, uint32_t nameColour,
                               uint32_t textColour, int64_t time) {
   std::string shownName = PrintableText(name);
   std::string shownText = PrintableText(text);
-  if (LogEnabled) {
-    WriteLogCounter(std::filesystem::path(logFolder_) / "Chatlog.txt", shownName + ": " + shownText,
-                    time);
-  }
+  if (LogEnabled && logs_ != nullptr) logs_->Chat(shownName + ": " + shownText, time);
   messages_.push_front(
       MessageCont{std::move(shownText), textColour, std::move(shownName), nameColour, time});
   // The cursor keeps pointing at the same message.

@@ -12,6 +12,8 @@
 // break or forge another, cut to at most maxLength bytes.
 std::string PrintableText(std::string_view text, size_t maxLength = std::string_view::npos);
 
+class TLogFiles;
+
 // One message (MessageCont).
 struct MessageCont {
   std::string Text;
@@ -23,12 +25,13 @@ struct MessageCont {
 
 class TChatManager {
  public:
-  explicit TChatManager(std::string logFolder);
+  // Without logs nothing is logged.
+  explicit TChatManager(TLogFiles* logs = nullptr);
 
   // Writes the log line first (when logging is on), then keeps the message
   // as the newest; name and text lose their control characters first, and
-  // past MaxMessages the oldest message goes. A log that cannot be opened
-  // throws std::system_error out of here and the message is not kept.
+  // past MaxMessages the oldest message goes. A log that cannot be written is
+  // reported by the logs and the message is kept all the same.
   void AddMessage(const std::string& name, const std::string& text, uint32_t nameColour,
                   uint32_t textColour, int64_t time);
   // Drops every message older than the lifetime at `now`.
@@ -46,7 +49,6 @@ class TChatManager {
   int64_t MessageTime() const;
 
   size_t Count() const { return messages_.size(); }
-  const std::string& LogFolder() const { return logFolder_; }
 
   bool LogEnabled = false;
   bool InputActive = false;
@@ -61,7 +63,7 @@ class TChatManager {
     return cursor_ < messages_.size() ? &messages_[cursor_] : nullptr;
   }
 
-  std::string logFolder_;
+  TLogFiles* logs_;
   std::deque<MessageCont> messages_;  // newest first
   size_t cursor_ = static_cast<size_t>(-1);
 };

@@ -7,7 +7,7 @@
 #include <numbers>
 #include <utility>
 
-#include "log/WriteLogU.h"
+#include "log/LogFiles.h"
 
 #ifndef BRASSMOOR_VERSION
 #define BRASSMOOR_VERSION ""
@@ -39,7 +39,7 @@ std::string VersionText(const std::string& fileVersion) {
 }
 
 DXGraphics::DXGraphics(platform::GraphicsSystemFactory createSystem, int32_t width, int32_t height,
-                       TMap* map, TInterface* ui, std::string textureTablePath, std::string exeDir,
+                       TMap* map, TInterface* ui, std::string textureTablePath, TLogFiles* logs,
                        bool windowed, bool vsync, const platform::Clock& clock, TRandom& random)
     : Windowed(windowed),
       VSync(vsync),
@@ -54,7 +54,8 @@ DXGraphics::DXGraphics(platform::GraphicsSystemFactory createSystem, int32_t wid
       textureTablePath_(std::move(textureTablePath)),
       random_(random),
       fpsMeter_(std::make_unique<TFPSMeter>(clock)),
-      chatManager_(std::make_unique<TChatManager>(std::move(exeDir))) {
+      logs_(logs),
+      chatManager_(std::make_unique<TChatManager>(logs)) {
   chatManager_->LogEnabled = true;
 }
 
@@ -67,7 +68,7 @@ DXGraphics::~DXGraphics() {
 }
 
 void DXGraphics::LogError(const std::string& message) const {
-  WriteLogDateTime(ErrorLogPath, message);
+  if (logs_ != nullptr) logs_->Error(message);
 }
 
 void DXGraphics::InitDevice() {

@@ -19,6 +19,7 @@ class TMap;
 class TInterface;
 class TObjekt;
 class TRandom;
+class TLogFiles;
 struct TRenderItem;
 
 // A screen rectangle in back-buffer pixels.
@@ -74,7 +75,7 @@ class DXGraphics {
   // drawn then); the clock and the random generator must outlive the
   // renderer.
   DXGraphics(platform::GraphicsSystemFactory createSystem, int32_t width, int32_t height, TMap* map,
-             TInterface* ui, std::string textureTablePath, std::string exeDir, bool windowed,
+             TInterface* ui, std::string textureTablePath, TLogFiles* logs, bool windowed,
              bool vsync, const platform::Clock& clock, TRandom& random);
   ~DXGraphics();
   DXGraphics(const DXGraphics&) = delete;
@@ -149,8 +150,6 @@ class DXGraphics {
   bool ZoomMagnify = false;
   int32_t MouseX = 0;
   int32_t MouseY = 0;
-  // Where device failures are logged; the current directory's "error.log".
-  std::string ErrorLogPath = "error.log";
 
  private:
   // Frame passes (RenderFrame.cpp).
@@ -187,6 +186,8 @@ class DXGraphics {
   std::string textureTablePath_;
   TRandom& random_;
   std::unique_ptr<TFPSMeter> fpsMeter_;
+  // Chat lines and device failures are logged here (when not null).
+  TLogFiles* logs_;
   std::unique_ptr<TChatManager> chatManager_;
   std::unique_ptr<platform::GraphicsSystem> system_;
   platform::DisplayMode displayMode_;

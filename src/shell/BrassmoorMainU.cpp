@@ -7,7 +7,6 @@
 
 #include "content/PlayerCredentialU.h"
 #include "content/PlayerFilesU.h"
-#include "log/WriteLogU.h"
 #include "shell/KeySettingsU.h"
 
 namespace {
@@ -53,10 +52,16 @@ void TFBrassmoor::Startup() {
   state_.SlotCount = 0;
   state_.KeyActionTable.fill(0);
 
-  // 5-6. Content lives beside the executable.
-  state_.ExeDir = services_.exeDir;
-  const std::string keySettings = state_.ExeDir + "/Keysettings.ini";
-  if (std::filesystem::exists(keySettings)) LoadKeySettings(keySettings, state_.KeyActionTable);
+  // 5-6. Content, and the user's files that shadow it.
+  state_.Folders = services_.folders;
+  state_.Logs = &services_.logs;
+  // Everything a dedicated server logs is seen where it runs (a terminal,
+  // the journal).
+  if (state_.DedicatedMode) services_.logs.EchoTo(services_.serverOutput);
+  const std::filesystem::path keySettings = state_.Folders.Find("Keysettings.ini");
+  if (std::filesystem::exists(keySettings)) {
+    LoadKeySettings(keySettings.string(), state_.KeyActionTable);
+  }
 
   // 8. The clock and the loop's three intervals.
   gameClock_ = std::make_unique<TGetTime>(services_.clock);
@@ -70,13 +75,15 @@ void TFBrassmoor::Startup() {
   interface_ = std::make_unique<TInterface>();
 
   // 11. Sound; silent with "-nosound" or without a usable output.
-  sound_ = std::make_unique<DXSound>(services_.createAudio, state_.ExeDir + "/SFX/SndTable.dat",
-                                     !state_.Options.SoundOn);
+  const std::filesystem::path& content = state_.Folders.content;
+  sound_ =
+      std::make_unique<DXSound>(services_.createAudio, (content / "SFX" / "SndTable.dat").string(),
+                                !state_.Options.SoundOn, services_.logs.Folder() / "error.log");
 
   // 12. The renderer and its device.
   graphics_ = std::make_unique<DXGraphics>(
       services_.createGraphics, kBackBufferWidth, kBackBufferHeight, map_.get(), interface_.get(),
-      state_.ExeDir + "/GFX/TexTable.dat", state_.ExeDir, state_.Options.Windowed,
+      (content / "GFX" / "TexTable.dat").string(), &services_.logs, state_.Options.Windowed,
       state_.Options.VSync, services_.clock, random_);
   graphics_->InitDevice();
   progressScreen_ = std::make_unique<TDeviceProgressScreen>(
@@ -94,6 +101,7 @@ void TFBrassmoor::Startup() {
     if (state_.ServerMode) {
       playerSaves_ = std::make_unique<TPlayerSaveQueue>();
       hostSession_ = std::make_unique<THostSession>(state_, *network_, *map_, MakeNetServices());
+      if (state_.DedicatedMode) OpenConsole();
     } else {
       clientSession_ =
           std::make_unique<TClientSession>(state_, *network_, *map_, MakeNetServices());
@@ -110,12 +118,13 @@ void TFBrassmoor::Startup() {
         network_->Connect(state_.Options.ServerAddress, state_.Options.ServerPort);
       }
     } else {
-      mapFiles_->LoadMap(state_.ExeDir, state_.Options.MapName, true, state_.ServerMode);
+      mapFiles_->LoadMap(MapFolder(state_.Options.MapName), state_.Options.MapName, true,
+                         state_.ServerMode);
       if (!state_.DedicatedMode) CreateLocalSlot();
     }
   } else {
     // 14. Alone.
-    mapFiles_->LoadMap(state_.ExeDir, state_.Options.MapName, true, false);
+    mapFiles_->LoadMap(MapFolder(state_.Options.MapName), state_.Options.MapName, true, false);
     CreateLocalSlot();
   }
 
@@ -140,12 +149,15 @@ void TFBrassmoor::CreateLocalSlot() {
   // Without a loaded map there is no cell to put a player in.
   if (map_->Width() == 0 || map_->Height() == 0) return;
   TPlayer* player = nullptr;
-  const std::filesystem::path path = PlayerFilePath(state_.ExeDir, state_.UserName);
-  const std::filesystem::path templatePath = PlayerFilePath(state_.ExeDir, "Default");
+  // Read from the user's folder, else the shipped players; written to the
+  // user's folder.
+  const std::filesystem::path found = state_.Folders.Find(PlayerFileName(state_.UserName));
+  const std::filesystem::path path = PlayerFilePath(state_.Folders.data, state_.UserName);
+  const std::filesystem::path templatePath = state_.Folders.Find(PlayerFileName("Default"));
   // A name without a file starts from the template, as a server's new
   // account does; a name that could reach outside the folder gets no file.
   if (!state_.UserName.empty() && IsUsableFileName(state_.UserName) &&
-      !std::filesystem::exists(path) && std::filesystem::exists(templatePath)) {
+      !std::filesystem::exists(found) && std::filesystem::exists(templatePath)) {
     LoadPlayerFile(templatePath, *map_, player);
     if (player != nullptr) {
       player->SetName(state_.UserName);
@@ -158,9 +170,13 @@ void TFBrassmoor::CreateLocalSlot() {
       }
     }
   } else {
-    LoadPlayerFile(path, *map_, player);
+    LoadPlayerFile(found, *map_, player);
   }
   record.Player = player;
+}
+
+std::filesystem::path TFBrassmoor::MapFolder(const std::string& name) const {
+  return state_.Folders.Holding(MapFilePath("", name, ".bmm"));
 }
 
 TPlayer* TFBrassmoor::LocalPlayer() const {
@@ -178,11 +194,7 @@ void TFBrassmoor::ReportStartupError(const std::string& message) {
 }
 
 void TFBrassmoor::LogError(const std::string& message) const {
-  try {
-    WriteLogDateTime("error.log", message);
-  } catch (const std::exception&) {
-    // A log that cannot be written must not stop the game.
-  }
+  services_.logs.Error(message);
 }
 
 void TFBrassmoor::WriteStepTimes() const {
@@ -283,6 +295,9 @@ void TFBrassmoor::Shutdown() {
   }
   if (network_ && network_->Descriptor() >= 0) services_.window.Unwatch(network_->Descriptor());
   WriteStepTimes();
+  if (consoleInput_) services_.window.Unwatch(consoleInput_->Descriptor());
+  console_.reset();
+  consoleInput_.reset();
   // Subsystems go in their fixed order: renderer, sound, widgets, the map
   // (with every object on it, players included), the endpoint, the clock.
   loop_.reset();
@@ -335,6 +350,34 @@ void TFBrassmoor::DumpState() {
   });
 }
 
+void TFBrassmoor::OpenConsole() {
+  if (!services_.openConsole) return;
+  consoleInput_ = services_.openConsole();
+  if (!consoleInput_) return;
+  TServerConsole::Hooks hooks;
+  hooks.print = [this](const std::string& line) { PrintToServerOutput(line); };
+  // The same way as SIGTERM: a close request through the window.
+  hooks.quit = [this] { services_.window.RequestClose(); };
+  hooks.uptimeSeconds = [this] { return MicrosecondsSinceStart() / 1'000'000; };
+  console_ = std::make_unique<TServerConsole>(state_, *hostSession_, std::move(hooks));
+  services_.window.WatchReadable(consoleInput_->Descriptor(), [this] { ReadConsole(); });
+}
+
+void TFBrassmoor::ReadConsole() {
+  if (!consoleInput_ || !console_) return;
+  for (const std::string& line : consoleInput_->ReadLines()) console_->Execute(line);
+  // The end of the input is not a stop: a server started from a script
+  // whose input closes goes on serving.
+  if (consoleInput_->Ended()) services_.window.Unwatch(consoleInput_->Descriptor());
+}
+
+void TFBrassmoor::PrintToServerOutput(const std::string& line) const {
+  std::FILE* out = services_.serverOutput;
+  if (out == nullptr) return;
+  std::fprintf(out, "%s\n", line.c_str());
+  std::fflush(out);
+}
+
 void TFBrassmoor::ReadDatagrams() {
   if (!network_) return;
   PumpDatagrams(state_, *network_, TNetSessions{hostSession_.get(), clientSession_.get()});
@@ -351,7 +394,7 @@ TNetServices TFBrassmoor::MakeNetServices() {
   };
   net.mapName = [this] { return map_ ? map_->MapName : std::string(); };
   net.loadMap = [this](const std::string& name) {
-    mapFiles_->LoadMap(state_.ExeDir, name, false, false);
+    mapFiles_->LoadMap(MapFolder(name), name, false, false);
     return map_->MapReady;
   };
   net.loadPlayerFile = [this](const std::filesystem::path& path, TPlayer*& player) {

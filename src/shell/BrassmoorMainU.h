@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <string>
@@ -12,10 +13,13 @@
 #include "content/MapFilesU.h"
 #include "content/PlayerSaveQueueU.h"
 #include "content/ProgressScreenU.h"
+#include "log/LogFiles.h"
 #include "net/NetworkU.h"
 #include "platform/AudioDevice.h"
 #include "platform/Clock.h"
+#include "platform/ConsoleInput.h"
 #include "platform/GraphicsDevice.h"
+#include "platform/Paths.h"
 #include "platform/UdpEndpoint.h"
 #include "platform/Window.h"
 #include "render/RenderU.h"
@@ -25,6 +29,7 @@
 #include "shell/HandleDatagramU.h"
 #include "shell/HostSessionU.h"
 #include "shell/MainLoop.h"
+#include "shell/ServerConsole.h"
 #include "sound/SoundU.h"
 #include "world/InterfaceU.h"
 #include "world/Random.h"
@@ -47,10 +52,17 @@ struct TGameServices {
   platform::AudioDeviceFactory createAudio;
   std::function<std::unique_ptr<platform::UdpEndpoint>()> createEndpoint;
   std::function<std::string(const std::string&)> resolveHost;
-  std::string exeDir;
+  platform::GameFolders folders;
+  // Outlives the form: the process reports its own failures there too.
+  TLogFiles& logs;
   // Frames are paced to this interval while the loop waits (0: one per step;
   // negative: the device paces them and the loop does not wait).
   int64_t frameIntervalMicroseconds = 0;
+  // A dedicated server's log lines and console answers go here as they
+  // happen (standard output in the game; null: nowhere).
+  std::FILE* serverOutput = nullptr;
+  // A dedicated server's console; empty or null: none.
+  platform::ConsoleInputFactory openConsole;
 };
 
 class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop::Hooks {
@@ -108,6 +120,8 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
  private:
   void Startup();
   void CreateLocalSlot();
+  // The folder whose Maps/ holds the named map: the user's, else the content.
+  std::filesystem::path MapFolder(const std::string& name) const;
   void ReportStartupError(const std::string& message);
   void CloseWindow();
   void FormClose();
@@ -150,6 +164,10 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   // The "-statedump" file: the local player's cell, offsets and angle, then
   // one line for every player the game knows.
   void DumpState();
+  // A dedicated server's console (BrassmoorMainU.cpp).
+  void OpenConsole();
+  void ReadConsole();
+  void PrintToServerOutput(const std::string& line) const;
 
   // TMainLoop::Hooks
   void NetworkTick() override;
@@ -193,6 +211,8 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   // The sessions refer to the state, the endpoint and the map: they go first.
   std::unique_ptr<THostSession> hostSession_;
   std::unique_ptr<TClientSession> clientSession_;
+  std::unique_ptr<platform::ConsoleInput> consoleInput_;
+  std::unique_ptr<TServerConsole> console_;
   std::unique_ptr<TMainLoop> loop_;
   int32_t lastMouseX_ = 0;
   int32_t lastMouseY_ = 0;

@@ -328,7 +328,13 @@ void TClientSession::HandleQueuePosition(TDatagram data) {
 }
 
 void TClientSession::HandleChat(TDatagram data) {
-  TNetObjCont* record = OccupiedSlot(state_, WireU16(data, 1));
+  const uint16_t slot = WireU16(data, 1);
+  if (slot == kServerChatSlot) {
+    // The server's own line (its operator's "say").
+    AddChatLine(services_, "SERVER", WireText(data, 3), kChatServerName, kChatNotice);
+    return;
+  }
+  TNetObjCont* record = OccupiedSlot(state_, slot);
   if (record == nullptr) return;
   AddChatLine(services_, SlotPlayerName(*record), WireText(data, 3), kChatPlayerName,
               kChatPlayerText);

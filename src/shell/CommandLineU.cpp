@@ -105,6 +105,9 @@ bool Scan(const std::vector<std::string>& args, TStartOptions& o, const HostReso
     } else if (a == "-statedump") {
       if (left < 1) continue;
       o.StateDumpPath = args[++i];
+    } else if (a == "-home") {
+      if (left < 1) continue;
+      o.HomeDir = args[++i];
     } else if (a == "-steptimes") {
       if (left < 1) continue;
       o.StepTimesPath = args[++i];
@@ -172,6 +175,7 @@ std::string CommandLineHelp() {
          "  -headless             no window and no sound, as -nosound (servers, tests)\n"
          "  -nologinlimits        a server limits no address's logins or queue places (tests)\n"
          "  -statedump FILE       write the local player's position to FILE every second\n"
+         "  -home DIR             write logs, player files, accounts and maps to DIR\n"
          "  -steptimes FILE       at the end, write how late the 25 ms steps ran to FILE\n"
          "  -h, --help            print this text and exit\n";
 }

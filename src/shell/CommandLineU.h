@@ -43,6 +43,8 @@ struct TStartOptions {
   bool LoginLimits = true;
   // Once a second the local player's position is written here (tests).
   std::string StateDumpPath;
+  // Everything the game writes goes here instead of the usual folders.
+  std::string HomeDir;
   // At the end, how late the steps began and how long they ran (load tests).
   std::string StepTimesPath;
 };

@@ -7,8 +7,11 @@
 #include <memory>
 #include <string>
 
+#include "platform/Paths.h"
 #include "shell/CommandLineU.h"
 #include "shell/NetObjContU.h"
+
+class TLogFiles;
 
 struct TPendingDisconnect {
   std::unique_ptr<TPendingDisconnect> Next;
@@ -16,7 +19,11 @@ struct TPendingDisconnect {
 };
 
 struct TGameState {
-  std::string ExeDir;
+  // Content is read from Folders.content (the user's copies in
+  // Folders.data first); whatever changes is written to Folders.data.
+  platform::GameFolders Folders;
+  // The chat, net and error logs; the main form owns them.
+  TLogFiles* Logs = nullptr;
   bool NetMode = false;
   bool ServerMode = false;
   bool DedicatedMode = false;

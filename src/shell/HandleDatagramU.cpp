@@ -1,10 +1,8 @@
 #include "shell/HandleDatagramU.h"
 
 #include <array>
-#include <exception>
-#include <filesystem>
 
-#include "log/WriteLogU.h"
+#include "log/LogFiles.h"
 #include "world/ObjectU.h"
 
 uint32_t WorldRecordSize(uint16_t classCode) {
@@ -27,13 +25,8 @@ void HandleDatagram(TGameState& state, TNetwork& network, const TNetSessions& se
   if (length < 1 || length > TNetwork::kBufferSize) return;
   const uint8_t* data = network.Buffer.data();
 
-  if (state.NetLogEnabled) {
-    try {
-      WriteLogTick(std::filesystem::path(state.ExeDir) / "netlog.txt",
-                   TNetwork::NetLogText(data, length));
-    } catch (const std::exception&) {
-      // A log that cannot be written must not cost the datagram.
-    }
+  if (state.NetLogEnabled && state.Logs != nullptr) {
+    state.Logs->Net(TNetwork::NetLogText(data, length));
   }
 
   // Every handler may read its header and record without further checks.

@@ -156,7 +156,11 @@ void THostSession::StartLogin(TNetObjCont& entry, const std::string& name,
                               const std::string& password) {
   std::optional<std::filesystem::path> path;
   try {
-    path = FindPlayerFile(state_.ExeDir, name);
+    // The user's folder first: an account there shadows a shipped one.
+    path = FindPlayerFile(state_.Folders.data, name);
+    if (!path && state_.Folders.content != state_.Folders.data) {
+      path = FindPlayerFile(state_.Folders.content, name);
+    }
     if (path) {
       LoadPlayerInto(entry, *path);
       if (entry.Player.Get() == nullptr) throw std::runtime_error("the file gave no player");
@@ -194,7 +198,7 @@ void THostSession::StartLogin(TNetObjCont& entry, const std::string& name,
     RefuseLogin(entry, kTooManyAccountsText);
     return;
   }
-  const std::filesystem::path templatePath = PlayerFilePath(state_.ExeDir, "Default");
+  const std::filesystem::path templatePath = state_.Folders.Find(PlayerFileName("Default"));
   try {
     std::error_code error;
     if (!std::filesystem::exists(templatePath, error) && !error) {
@@ -229,7 +233,7 @@ void THostSession::StartCheck(TNetObjCont& entry, TLoginWorker::TWork work, bool
   entry.LoginStep = TNetObjCont::TLoginStep::Checking;
   entry.LoginTicket = ticket;
   pendingLogins_[ticket] = TPendingLogin{
-      entry.ID, entry.Host, PlayerFilePath(state_.ExeDir, entry.LoginName), newAccount};
+      entry.ID, entry.Host, PlayerFilePath(state_.Folders.data, entry.LoginName), newAccount};
   limits_.CheckStarted(entry.Host);
   worker_.Submit(ticket, std::move(work));
 }

@@ -13,8 +13,9 @@ bool THostSession::SaveJoinedPlayer(uint32_t slot) {
   const TPlayer* player = record->Player.Get();
   if (player == nullptr) {
     // An empty file would destroy the account; the old file is the better one.
-    LogNetError(services_, "Player of slot " + std::to_string(slot) + " (" + record->LoginName +
-                               ") not saved: the slot has no player");
+    LogNetError(services_, "Player file " +
+                               PlayerFilePath(state_.Folders.data, record->LoginName).string() +
+                               " not saved: slot " + std::to_string(slot) + " has no player");
     return false;
   }
   if (record->LoginName.empty() || !IsUsableFileName(record->LoginName)) {
@@ -23,7 +24,7 @@ bool THostSession::SaveJoinedPlayer(uint32_t slot) {
     return false;
   }
   if (!services_.writePlayerFileLater) return false;
-  services_.writePlayerFileLater(PlayerFilePath(state_.ExeDir, record->LoginName),
+  services_.writePlayerFileLater(PlayerFilePath(state_.Folders.data, record->LoginName),
                                  PlayerFileBytes(*player));
   return true;
 }

@@ -88,6 +88,15 @@ class THostSession {
   bool SaveJoinedPlayer(uint32_t slot);
   // SaveJoinedPlayer for every joined peer; the number saved.
   int32_t SaveAllJoinedPlayers();
+
+  // --- The operator's actions (a dedicated server's console) ---
+  // A chat line from SERVER: shown and logged here, sent to every peer.
+  void SayToEveryone(std::string_view text);
+  // Saves the joined peer's player, sends it DENY_JOIN "Kicked: <reason>"
+  // and removes it as its own CLIENT_DISCONNECT would. False when the slot
+  // holds no joined peer.
+  bool KickPlayer(uint32_t slot, const std::string& reason);
+  std::string MapName() const;
   // A listen server's own key changes and chat lines, sent to every peer.
   void SendKeyToPeers(uint8_t action, bool pressed);
   void SendChatToPeers(std::string_view text);
@@ -162,13 +171,15 @@ class THostSession {
   // A CHAT text as this host shows and relays it.
   static std::string CleanChat(std::string_view text);
   void FreePlayer(TNetObjCont& record);
+  // A kicked peer's departure, as its own CLIENT_DISCONNECT would have it:
+  // at once, or after the running transfers.
+  void RemoveKicked(uint16_t id);
 
   // Sends the first length bytes of the buffer again to every peer.
   void Relay(size_t length);
   void PointAt(const TNetObjCont& record);
   void PointAt(const std::string& host, uint16_t port);
   uint32_t DayTime() const;
-  std::string MapName() const;
   uint32_t EffectiveMaxPlayers() const;
 
   // Tick steps.

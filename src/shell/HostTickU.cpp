@@ -32,7 +32,10 @@ void THostSession::NetworkTick() {
   KeepAlive();           // 5.
   RunPendingRemovals();  // 6.
   // 7. Player states go out over the steps (Step).
-  ForEachPeer([](TNetObjCont& peer) { peer.BytesThisSecond = 0; });
+  ForEachPeer([](TNetObjCont& peer) {
+    peer.BytesLastSecond = peer.BytesThisSecond;  // what the console shows
+    peer.BytesThisSecond = 0;
+  });
   if (--secondsToSave_ <= 0) {
     secondsToSave_ = kSaveIntervalSeconds;
     SaveAllJoinedPlayers();

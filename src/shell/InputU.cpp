@@ -201,10 +201,11 @@ void TFBrassmoor::RunFileCommand(const std::function<void()>& command) {
 }
 
 void TFBrassmoor::RunCommand(uint8_t action) {
-  const std::filesystem::path exeDir(state_.ExeDir);
+  const platform::GameFolders& folders = state_.Folders;
+  const std::filesystem::path editorPlayer = std::filesystem::path("Players") / kEditorPlayerFile;
   switch (action) {
     case kActionSaveMap:
-      RunFileCommand([&] { mapFiles_->SaveMap(exeDir, kEditorMap); });
+      RunFileCommand([&] { mapFiles_->SaveMap(folders.data, kEditorMap); });
       return;
     case kActionReloadMap:
       RunFileCommand([&] {
@@ -214,22 +215,21 @@ void TFBrassmoor::RunCommand(uint8_t action) {
           SetLocalPlayer(*local, nullptr);
           if (player != nullptr) map_->DestroyObject(*player);
         }
-        mapFiles_->LoadMap(exeDir, kEditorMap, true, state_.ServerMode);
+        mapFiles_->LoadMap(MapFolder(kEditorMap), kEditorMap, true, state_.ServerMode);
       });
       return;
     case kActionToggleEditor:
       state_.EditMode = !state_.EditMode;
       return;
     case kActionSavePlayer:
-      RunFileCommand(
-          [&] { SavePlayerFile(exeDir / "Players" / kEditorPlayerFile, LocalPlayer()); });
+      RunFileCommand([&] { SavePlayerFile(folders.data / editorPlayer, LocalPlayer()); });
       return;
     case kActionLoadPlayer:
       RunFileCommand([&] {
         TNetObjCont* local = LocalSlotRecord();
         if (local == nullptr) return;
         TPlayer* player = local->Player.Get();
-        LoadPlayerFile(exeDir / "Players" / kEditorPlayerFile, *map_, player);
+        LoadPlayerFile(folders.Find(editorPlayer), *map_, player);
         SetLocalPlayer(*local, player);
       });
       return;

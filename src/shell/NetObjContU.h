@@ -19,6 +19,7 @@ struct TNetObjCont {
   std::string LoginName;
   uint32_t NetSpeed = 4096;  // bytes per second for metered sends to this peer
   uint32_t BytesThisSecond = 0;
+  uint32_t BytesLastSecond = 0;     // what the last full second sent (the console shows it)
   // A joining peer's transfer allowance, in 1/40 bytes: every 25 ms step
   // adds NetSpeed, so a second adds NetSpeed bytes; it holds at most one
   // second's worth.

@@ -63,8 +63,12 @@ bool IsUsableFileName(std::string_view name) {
   return true;
 }
 
-std::filesystem::path PlayerFilePath(const std::string& exeDir, const std::string& name) {
-  return std::filesystem::path(exeDir) / "Players" / (name + ".plr");
+std::filesystem::path PlayerFileName(const std::string& name) {
+  return std::filesystem::path("Players") / (name + ".plr");
+}
+
+std::filesystem::path PlayerFilePath(const std::filesystem::path& folder, const std::string& name) {
+  return folder / PlayerFileName(name);
 }
 
 bool SameLoginName(std::string_view a, std::string_view b) {
@@ -78,19 +82,19 @@ bool SameLoginName(std::string_view a, std::string_view b) {
   return true;
 }
 
-std::optional<std::filesystem::path> FindPlayerFile(const std::string& exeDir,
+std::optional<std::filesystem::path> FindPlayerFile(const std::filesystem::path& folder,
                                                     const std::string& name) {
   namespace fs = std::filesystem;
-  const fs::path exact = PlayerFilePath(exeDir, name);
+  const fs::path exact = PlayerFilePath(folder, name);
   std::error_code error;
   if (fs::exists(exact, error)) return exact;
   if (error) throw fs::filesystem_error("cannot look at the player file", exact, error);
-  const fs::path folder = exact.parent_path();
-  if (!fs::exists(folder, error)) {
-    if (error) throw fs::filesystem_error("cannot look at the players folder", folder, error);
+  const fs::path players = exact.parent_path();
+  if (!fs::exists(players, error)) {
+    if (error) throw fs::filesystem_error("cannot look at the players folder", players, error);
     return std::nullopt;
   }
-  for (fs::directory_iterator it(folder), end; it != end; ++it) {
+  for (fs::directory_iterator it(players), end; it != end; ++it) {
     const fs::path& candidate = it->path();
     if (candidate.extension() == ".plr" && SameLoginName(candidate.stem().string(), name)) {
       return candidate;

@@ -37,18 +37,25 @@ bool SameEndpoint(const std::string& host, int32_t port, const std::string& peer
 // characters.
 bool IsUsableFileName(std::string_view name);
 
-// ExeDir/Players/<name>.plr
-std::filesystem::path PlayerFilePath(const std::string& exeDir, const std::string& name);
+// The slot ID a chat line from the server itself names. It is never a slot,
+// so a peer that only shows its players' lines ignores it; ours shows it as
+// a line from SERVER.
+inline constexpr uint16_t kServerChatSlot = 0xFFFF;
+
+// Players/<name>.plr, relative to a game folder.
+std::filesystem::path PlayerFileName(const std::string& name);
+// folder/Players/<name>.plr
+std::filesystem::path PlayerFilePath(const std::filesystem::path& folder, const std::string& name);
 
 // Login names match without regard to ASCII letter case.
 bool SameLoginName(std::string_view a, std::string_view b);
 
-// The account file of a login name whatever the case of either: the exact
+// The account file in folder/Players of a login name whatever the case of either: the exact
 // spelling first, else the one .plr file whose name matches; nullopt when
 // there is none. Raises std::filesystem::filesystem_error when the folder
 // or file cannot be looked at (taking it for missing would start a new
 // account over it).
-std::optional<std::filesystem::path> FindPlayerFile(const std::string& exeDir,
+std::optional<std::filesystem::path> FindPlayerFile(const std::filesystem::path& folder,
                                                     const std::string& name);
 
 // The record in an occupied slot, or nullptr (also for IDs past the table).

@@ -23,14 +23,16 @@ void TItem::Animate(TGameTime time, TSpawnList&, TRandom&) {
   UpdateRenderItem();
 }
 
-void TItem::WriteFields(TWriteBuffer buffer, int32_t& position) const {
-  WriteHead(buffer, position);
-  WriteItemBody(buffer, position);
+template <typename Self, typename Io>
+void TItem::Fields(Self& self, Io& io) {
+  HeadFields(self, io);
+  ItemBodyFields(self, io);
 }
-
-void TItem::ReadFields(TReadBuffer buffer, int32_t& position) {
-  ReadHeadAfterCode(buffer, position);
-  ReadItemBody(buffer, position);
+void TItem::WriteFields(TRecordWriter& io) const {
+  Fields(*this, io);
+}
+void TItem::ReadFields(TRecordReader& io) {
+  Fields(*this, io);
 }
 
 // --- TWeapon ---
@@ -80,16 +82,17 @@ bool TBullet::TakeDamage(uint16_t, uint8_t) {
   return false;
 }
 
-void TBullet::WriteFields(TWriteBuffer buffer, int32_t& position) const {
-  TItem::WriteFields(buffer, position);
-  WriteWord(buffer, position, Lifetime);
-  WriteWord(buffer, position, Elapsed);
+template <typename Self, typename Io>
+void TBullet::Fields(Self& self, Io& io) {
+  TItem::Fields(self, io);
+  io(self.Lifetime);
+  io(self.Elapsed);
 }
-
-void TBullet::ReadFields(TReadBuffer buffer, int32_t& position) {
-  TItem::ReadFields(buffer, position);
-  ReadWord(buffer, position, Lifetime);
-  ReadWord(buffer, position, Elapsed);
+void TBullet::WriteFields(TRecordWriter& io) const {
+  Fields(*this, io);
+}
+void TBullet::ReadFields(TRecordReader& io) {
+  Fields(*this, io);
 }
 
 // --- TParticleSource ---
@@ -110,58 +113,38 @@ void TParticleSource::Age(TSpawnList&, TRemovalList& removals, TGameTime) {
   if (Elapsed >= Lifetime) AddRemoval(*this, removals);
 }
 
-void TParticleSource::WriteFields(TWriteBuffer buffer, int32_t& position) const {
-  TItem::WriteFields(buffer, position);
-  WriteLong(buffer, position, LightColour);
-  WriteByte(buffer, position, LightRadius);
-  WriteWord(buffer, position, BurstCount);
-  WriteWord(buffer, position, Interval);
-  WriteWord(buffer, position, ParticleTexture);
-  WriteByte(buffer, position, ParticleWidth);
-  WriteByte(buffer, position, ParticleHeight);
-  WriteByte(buffer, position, ParticleLayer);
-  WriteSingle(buffer, position, BaseVelocityX);
-  WriteSingle(buffer, position, BaseVelocityY);
-  WriteSingle(buffer, position, RandomVelocityX);
-  WriteSingle(buffer, position, RandomVelocityY);
-  WriteSingle(buffer, position, BaseTurn);
-  WriteSingle(buffer, position, RandomTurn);
-  WriteSingle(buffer, position, ParticleDamping);
-  WriteWord(buffer, position, ParticleLife);
-  WriteWord(buffer, position, ParticleLifeRandom);
-  WriteBool(buffer, position, ParticleAnimLoop);
-  WriteByte(buffer, position, ParticleAnimDivider);
-  WriteByte(buffer, position, ParticleAlpha);
-  WriteByte(buffer, position, ParticleSrcBlend);
-  WriteByte(buffer, position, ParticleDestBlend);
-  WriteSingle(buffer, position, SpeedScale);
+template <typename Self, typename Io>
+void TParticleSource::Fields(Self& self, Io& io) {
+  TItem::Fields(self, io);
+  io(self.LightColour);
+  io(self.LightRadius, kLightRadiusBounds);
+  io(self.BurstCount, kBurstBounds);
+  io(self.Interval);
+  io(self.ParticleTexture);
+  io(self.ParticleWidth);
+  io(self.ParticleHeight);
+  io(self.ParticleLayer);
+  io(self.BaseVelocityX, kBaseVelocityBounds);
+  io(self.BaseVelocityY, kBaseVelocityBounds);
+  io(self.RandomVelocityX, kRandomVelocityBounds);
+  io(self.RandomVelocityY, kRandomVelocityBounds);
+  io(self.BaseTurn, kSpinBounds);
+  io(self.RandomTurn, kRandomTurnBounds);
+  io(self.ParticleDamping, kDampingBounds);
+  io(self.ParticleLife, kParticleLifeBounds);
+  io(self.ParticleLifeRandom, kParticleLifeBounds);
+  io(self.ParticleAnimLoop);
+  io(self.ParticleAnimDivider);
+  io(self.ParticleAlpha);
+  io(self.ParticleSrcBlend);
+  io(self.ParticleDestBlend);
+  io(self.SpeedScale, kSpeedScaleBounds);
 }
-
-void TParticleSource::ReadFields(TReadBuffer buffer, int32_t& position) {
-  TItem::ReadFields(buffer, position);
-  ReadLong(buffer, position, LightColour);
-  ReadByte(buffer, position, LightRadius);
-  ReadWord(buffer, position, BurstCount);
-  ReadWord(buffer, position, Interval);
-  ReadWord(buffer, position, ParticleTexture);
-  ReadByte(buffer, position, ParticleWidth);
-  ReadByte(buffer, position, ParticleHeight);
-  ReadByte(buffer, position, ParticleLayer);
-  ReadSingle(buffer, position, BaseVelocityX);
-  ReadSingle(buffer, position, BaseVelocityY);
-  ReadSingle(buffer, position, RandomVelocityX);
-  ReadSingle(buffer, position, RandomVelocityY);
-  ReadSingle(buffer, position, BaseTurn);
-  ReadSingle(buffer, position, RandomTurn);
-  ReadSingle(buffer, position, ParticleDamping);
-  ReadWord(buffer, position, ParticleLife);
-  ReadWord(buffer, position, ParticleLifeRandom);
-  ReadBool(buffer, position, ParticleAnimLoop);
-  ReadByte(buffer, position, ParticleAnimDivider);
-  ReadByte(buffer, position, ParticleAlpha);
-  ReadByte(buffer, position, ParticleSrcBlend);
-  ReadByte(buffer, position, ParticleDestBlend);
-  ReadSingle(buffer, position, SpeedScale);
+void TParticleSource::WriteFields(TRecordWriter& io) const {
+  Fields(*this, io);
+}
+void TParticleSource::ReadFields(TRecordReader& io) {
+  Fields(*this, io);
 }
 
 // --- TParticle ---
@@ -201,20 +184,19 @@ void TParticle::Age(TSpawnList&, TRemovalList& removals, TGameTime) {
   UpdateRenderItem();
 }
 
-void TParticle::WriteFields(TWriteBuffer buffer, int32_t& position) const {
-  TItem::WriteFields(buffer, position);
-  WriteSingle(buffer, position, Turn);
-  WriteBool(buffer, position, AnimLoop);
-  WriteByte(buffer, position, AnimDivider);
-  WriteByte(buffer, position, MaxAlpha);
+template <typename Self, typename Io>
+void TParticle::Fields(Self& self, Io& io) {
+  TItem::Fields(self, io);
+  io(self.Turn);
+  io(self.AnimLoop);
+  io(self.AnimDivider);
+  io(self.MaxAlpha);
 }
-
-void TParticle::ReadFields(TReadBuffer buffer, int32_t& position) {
-  TItem::ReadFields(buffer, position);
-  ReadSingle(buffer, position, Turn);
-  ReadBool(buffer, position, AnimLoop);
-  ReadByte(buffer, position, AnimDivider);
-  ReadByte(buffer, position, MaxAlpha);
+void TParticle::WriteFields(TRecordWriter& io) const {
+  Fields(*this, io);
+}
+void TParticle::ReadFields(TRecordReader& io) {
+  Fields(*this, io);
 }
 
 // --- TLightParticle ---
@@ -223,16 +205,17 @@ TLightParticle::TLightParticle() : TParticle(kLightParticleCode, kRecordSize) {}
 
 void TLightParticle::ApplyLight(TMapTileArray&, double, TRandom&) {}
 
-void TLightParticle::WriteFields(TWriteBuffer buffer, int32_t& position) const {
-  TParticle::WriteFields(buffer, position);
-  WriteLong(buffer, position, GlowColour);
-  WriteByte(buffer, position, GlowRadius);
+template <typename Self, typename Io>
+void TLightParticle::Fields(Self& self, Io& io) {
+  TParticle::Fields(self, io);
+  io(self.GlowColour);
+  io(self.GlowRadius);
 }
-
-void TLightParticle::ReadFields(TReadBuffer buffer, int32_t& position) {
-  TParticle::ReadFields(buffer, position);
-  ReadLong(buffer, position, GlowColour);
-  ReadByte(buffer, position, GlowRadius);
+void TLightParticle::WriteFields(TRecordWriter& io) const {
+  Fields(*this, io);
+}
+void TLightParticle::ReadFields(TRecordReader& io) {
+  Fields(*this, io);
 }
 
 // --- TControllable ---
@@ -242,16 +225,17 @@ TControllable::TControllable(uint16_t classCode, int32_t recordSize)
   Collectable = false;
 }
 
-void TControllable::WriteFields(TWriteBuffer buffer, int32_t& position) const {
-  TItem::WriteFields(buffer, position);
-  WriteBool(buffer, position, Drivable);
-  WriteBool(buffer, position, Occupied);
+template <typename Self, typename Io>
+void TControllable::Fields(Self& self, Io& io) {
+  TItem::Fields(self, io);
+  io(self.Drivable);
+  io(self.Occupied);
 }
-
-void TControllable::ReadFields(TReadBuffer buffer, int32_t& position) {
-  TItem::ReadFields(buffer, position);
-  ReadBool(buffer, position, Drivable);
-  ReadBool(buffer, position, Occupied);
+void TControllable::WriteFields(TRecordWriter& io) const {
+  Fields(*this, io);
+}
+void TControllable::ReadFields(TRecordReader& io) {
+  Fields(*this, io);
 }
 
 // --- TBaseCar ---
@@ -270,30 +254,37 @@ bool TBaseCar::TakeDamage(uint16_t, uint8_t) {
 }
 
 // The record order differs from the declaration order: MaxSpeed comes last.
-void TBaseCar::WriteFields(TWriteBuffer buffer, int32_t& position) const {
-  TControllable::WriteFields(buffer, position);
-  WriteWord(buffer, position, EnginePower);
-  WriteByte(buffer, position, SteerRate);
-  WriteByte(buffer, position, SteerLimit);
-  WriteByte(buffer, position, PedalRate);
-  WriteByte(buffer, position, BrakePower);
-  WriteByte(buffer, position, Steer);
-  WriteByte(buffer, position, Throttle);
-  WriteByte(buffer, position, Brake);
-  WriteBool(buffer, position, Handbrake);
-  WriteByte(buffer, position, MaxSpeed);
+template <typename Self, typename Io>
+void TBaseCar::Fields(Self& self, Io& io) {
+  TControllable::Fields(self, io);
+  io(self.EnginePower);
+  io(self.SteerRate);
+  io(self.SteerLimit);
+  io(self.PedalRate);
+  io(self.BrakePower);
+  io(self.Steer);
+  io(self.Throttle);
+  io(self.Brake);
+  io(self.Handbrake);
+  io(self.MaxSpeed);
+}
+void TBaseCar::WriteFields(TRecordWriter& io) const {
+  Fields(*this, io);
+}
+void TBaseCar::ReadFields(TRecordReader& io) {
+  Fields(*this, io);
+  KeepSteeringInRange();
 }
 
-void TBaseCar::ReadFields(TReadBuffer buffer, int32_t& position) {
-  TControllable::ReadFields(buffer, position);
-  ReadWord(buffer, position, EnginePower);
-  ReadByte(buffer, position, SteerRate);
-  ReadByte(buffer, position, SteerLimit);
-  ReadByte(buffer, position, PedalRate);
-  ReadByte(buffer, position, BrakePower);
-  ReadByte(buffer, position, Steer);
-  ReadByte(buffer, position, Throttle);
-  ReadByte(buffer, position, Brake);
-  ReadBool(buffer, position, Handbrake);
-  ReadByte(buffer, position, MaxSpeed);
+void TBaseCar::KeepSteeringInRange() {
+  // The wheel turns in byte arithmetic: straight plus the limit plus one
+  // step of the rate must stay within a byte either way, or holding the
+  // wheel over wraps it round to the other side.
+  if (SteerRate > kSteerRateBounds.High) SteerRate = kSteerRateBounds.High;
+  const int limitRoom = kSteerLimitBounds.High - SteerRate;
+  if (SteerLimit > limitRoom) SteerLimit = static_cast<uint8_t>(limitRoom);
+  const int low = 128 - SteerLimit;
+  const int high = 128 + SteerLimit;
+  if (Steer < low) Steer = static_cast<uint8_t>(low);
+  if (Steer > high) Steer = static_cast<uint8_t>(high);
 }

@@ -16,6 +16,11 @@ inline constexpr uint16_t kLightParticleCode = 8;
 inline constexpr uint16_t kControllableCode = 9;
 inline constexpr uint16_t kBaseCarCode = 10;
 
+// Particles and light particles: the short-lived objects a map caps.
+inline bool IsParticle(const TObjekt& object) {
+  return object.ClassCode == kParticleCode || object.ClassCode == kLightParticleCode;
+}
+
 // A static map decoration with a three-frame animation.
 class TItem : public TObjekt {
  public:
@@ -28,8 +33,10 @@ class TItem : public TObjekt {
  protected:
   TItem(uint16_t classCode, int32_t recordSize);
   int32_t RecordBytes() const override { return kRecordSize; }
-  void WriteFields(TWriteBuffer buffer, int32_t& position) const override;
-  void ReadFields(TReadBuffer buffer, int32_t& position) override;
+  void WriteFields(TRecordWriter& io) const override;
+  void ReadFields(TRecordReader& io) override;
+  template <typename Self, typename Io>
+  static void Fields(Self& self, Io& io);
 };
 
 // The weapon a player carries; its record is the item record.
@@ -69,13 +76,26 @@ class TBullet : public TItem {
 
  protected:
   int32_t RecordBytes() const override { return kRecordSize; }
-  void WriteFields(TWriteBuffer buffer, int32_t& position) const override;
-  void ReadFields(TReadBuffer buffer, int32_t& position) override;
+  void WriteFields(TRecordWriter& io) const override;
+  void ReadFields(TRecordReader& io) override;
+  template <typename Self, typename Io>
+  static void Fields(Self& self, Io& io);
 };
 
 class TParticleSource : public TItem {
  public:
   static constexpr int32_t kRecordSize = 137;
+  // What an emitter's record may ask (a map's or a host's): with these, the
+  // worst emitter keeps a step smooth. A light visits (2 x radius + 1)^2
+  // tiles every frame; the lifetimes stay far from wrapping a word when
+  // added; speeds stay below the map's bound even at the largest scale.
+  static constexpr TFieldBounds<uint8_t> kLightRadiusBounds{0, 16};
+  static constexpr TFieldBounds<uint16_t> kBurstBounds{0, 32};
+  static constexpr TFieldBounds<uint16_t> kParticleLifeBounds{0, 4000};
+  static constexpr TFieldBounds<float> kBaseVelocityBounds{-32.0f, 32.0f};
+  static constexpr TFieldBounds<float> kRandomVelocityBounds{-64.0f, 64.0f};
+  static constexpr TFieldBounds<float> kRandomTurnBounds{-720.0f, 720.0f};
+  static constexpr TFieldBounds<float> kSpeedScaleBounds{-2.5f, 2.5f};
   TParticleSource();
 
   void HandleInput(TActionStates& states, TGameTime time, TSpawnList& spawns) override;
@@ -115,8 +135,10 @@ class TParticleSource : public TItem {
 
  protected:
   int32_t RecordBytes() const override { return kRecordSize; }
-  void WriteFields(TWriteBuffer buffer, int32_t& position) const override;
-  void ReadFields(TReadBuffer buffer, int32_t& position) override;
+  void WriteFields(TRecordWriter& io) const override;
+  void ReadFields(TRecordReader& io) override;
+  template <typename Self, typename Io>
+  static void Fields(Self& self, Io& io);
 };
 
 class TParticle : public TItem {
@@ -140,8 +162,10 @@ class TParticle : public TItem {
  protected:
   TParticle(uint16_t classCode, int32_t recordSize);
   int32_t RecordBytes() const override { return kRecordSize; }
-  void WriteFields(TWriteBuffer buffer, int32_t& position) const override;
-  void ReadFields(TReadBuffer buffer, int32_t& position) override;
+  void WriteFields(TRecordWriter& io) const override;
+  void ReadFields(TRecordReader& io) override;
+  template <typename Self, typename Io>
+  static void Fields(Self& self, Io& io);
 };
 
 // A particle with two extra stored fields; it casts no light.
@@ -157,8 +181,10 @@ class TLightParticle : public TParticle {
 
  protected:
   int32_t RecordBytes() const override { return kRecordSize; }
-  void WriteFields(TWriteBuffer buffer, int32_t& position) const override;
-  void ReadFields(TReadBuffer buffer, int32_t& position) override;
+  void WriteFields(TRecordWriter& io) const override;
+  void ReadFields(TRecordReader& io) override;
+  template <typename Self, typename Io>
+  static void Fields(Self& self, Io& io);
 };
 
 // Base of objects a player's actions can steer.
@@ -173,13 +199,20 @@ class TControllable : public TItem {
  protected:
   TControllable(uint16_t classCode, int32_t recordSize);
   int32_t RecordBytes() const override { return kRecordSize; }
-  void WriteFields(TWriteBuffer buffer, int32_t& position) const override;
-  void ReadFields(TReadBuffer buffer, int32_t& position) override;
+  void WriteFields(TRecordWriter& io) const override;
+  void ReadFields(TRecordReader& io) override;
+  template <typename Self, typename Io>
+  static void Fields(Self& self, Io& io);
 };
 
 class TBaseCar : public TControllable {
  public:
   static constexpr int32_t kRecordSize = 95;
+  // What a car's record may ask of the wheel: the rate a step and the limit
+  // either side of straight (128) together stay within a byte, so that the
+  // wheel never wraps round; a Steer outside the limit is brought to it.
+  static constexpr TFieldBounds<uint8_t> kSteerRateBounds{0, 64};
+  static constexpr TFieldBounds<uint8_t> kSteerLimitBounds{0, 127};
   TBaseCar();
 
   // Steering, accelerator, brake and handbrake, all returning to rest when
@@ -207,7 +240,10 @@ class TBaseCar : public TControllable {
   bool Handbrake = false;
 
  protected:
+  void KeepSteeringInRange();
   int32_t RecordBytes() const override { return kRecordSize; }
-  void WriteFields(TWriteBuffer buffer, int32_t& position) const override;
-  void ReadFields(TReadBuffer buffer, int32_t& position) override;
+  void WriteFields(TRecordWriter& io) const override;
+  void ReadFields(TRecordReader& io) override;
+  template <typename Self, typename Io>
+  static void Fields(Self& self, Io& io);
 };

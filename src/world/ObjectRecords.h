@@ -7,10 +7,13 @@
 // and leaves the position, the buffer and the destination untouched.
 #pragma once
 
+#include <array>
 #include <bit>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <span>
+#include <type_traits>
 
 using TWriteBuffer = std::span<uint8_t>;
 using TReadBuffer = std::span<const uint8_t>;
@@ -145,3 +148,100 @@ inline bool ReadChars(TReadBuffer buffer, int32_t& position, std::span<char> cha
 inline bool ReadChars(TReadBuffer buffer, int32_t& position, std::span<uint8_t> chars) {
   return record_detail::GetChars(buffer, position, chars);
 }
+
+// A record's fields are listed once per class, as a function template over
+// the direction: it hands each field, in record order, to a TRecordWriter or
+// a TRecordReader. The caller has checked that the whole record fits, so a
+// field that still does not fit is simply not transferred.
+//
+// Bounds in a field list are what a record may ask of this program: the
+// reader brings a value outside them (and a float that is no number) to the
+// nearest bound, the writer passes every value as it is.
+template <typename T>
+struct TFieldBounds {
+  T Low;
+  T High;
+};
+
+class TRecordWriter {
+ public:
+  TRecordWriter(TWriteBuffer buffer, int32_t& position) : buffer_(buffer), position_(position) {}
+
+  void operator()(const uint8_t& value) { WriteByte(buffer_, position_, value); }
+  void operator()(const uint16_t& value) { WriteWord(buffer_, position_, value); }
+  void operator()(const uint32_t& value) { WriteLong(buffer_, position_, value); }
+  void operator()(const float& value) { WriteSingle(buffer_, position_, value); }
+  void operator()(const bool& value) { WriteBool(buffer_, position_, value); }
+  template <size_t N>
+  void operator()(const std::array<char, N>& chars) {
+    WriteChars(buffer_, position_, std::span<const char>(chars));
+  }
+  template <size_t N>
+  void operator()(const std::array<uint8_t, N>& chars) {
+    WriteChars(buffer_, position_, std::span<const uint8_t>(chars));
+  }
+  // Values outside the bounds are written as they are: bounds bind readers.
+  template <typename T>
+  void operator()(const T& value, TFieldBounds<T>) {
+    (*this)(value);
+  }
+  void Angle(const float& degrees) { (*this)(degrees); }
+  // A credential: its bytes only where the writer keeps secrets (a player's
+  // own file), zeros for everybody else.
+  void Secret(const std::array<uint8_t, 30>& bytes) {
+    static constexpr std::array<uint8_t, 30> kNone{};
+    (*this)(KeepsSecrets ? bytes : kNone);
+  }
+
+  bool KeepsSecrets = false;
+
+ private:
+  TWriteBuffer buffer_;
+  int32_t& position_;
+};
+
+class TRecordReader {
+ public:
+  TRecordReader(TReadBuffer buffer, int32_t& position) : buffer_(buffer), position_(position) {}
+
+  void operator()(uint8_t& value) { ReadByte(buffer_, position_, value); }
+  void operator()(uint16_t& value) { ReadWord(buffer_, position_, value); }
+  void operator()(uint32_t& value) { ReadLong(buffer_, position_, value); }
+  void operator()(float& value) { ReadSingle(buffer_, position_, value); }
+  void operator()(bool& value) { ReadBool(buffer_, position_, value); }
+  template <size_t N>
+  void operator()(std::array<char, N>& chars) {
+    ReadChars(buffer_, position_, std::span<char>(chars));
+  }
+  template <size_t N>
+  void operator()(std::array<uint8_t, N>& chars) {
+    ReadChars(buffer_, position_, std::span<uint8_t>(chars));
+  }
+  // A float that is no number reads as 0, which its bounds hold; an infinity
+  // reads as the bound on its side.
+  template <typename T>
+  void operator()(T& value, TFieldBounds<T> bounds) {
+    (*this)(value);
+    if constexpr (std::is_floating_point_v<T>) {
+      if (value != value) value = T{0};
+    }
+    if (value < bounds.Low) value = bounds.Low;
+    if (value > bounds.High) value = bounds.High;
+  }
+  // A heading in degrees. Move keeps headings within a turn of 0 .. 360;
+  // one beyond that is brought into 0 .. 360, one that is no number to 0.
+  void Angle(float& degrees) {
+    (*this)(degrees);
+    if (!std::isfinite(degrees)) {
+      degrees = 0;
+    } else if (degrees < -360.0f || degrees >= 720.0f) {
+      degrees = std::fmod(degrees, 360.0f);
+      if (degrees < 0) degrees += 360.0f;
+    }
+  }
+  void Secret(std::array<uint8_t, 30>& bytes) { (*this)(bytes); }
+
+ private:
+  TReadBuffer buffer_;
+  int32_t& position_;
+};

@@ -45,7 +45,9 @@ bool TObjekt::WriteRecord(TWriteBuffer buffer, int32_t& position) const {
   const int32_t bytes = RecordBytes();
   if (bytes == 0) return true;
   if (!RecordFits(buffer.size(), position, bytes)) return false;
-  WriteFields(buffer, position);
+  TRecordWriter io(buffer, position);
+  io(ClassCode);
+  WriteFields(io);
   return true;
 }
 
@@ -54,12 +56,13 @@ bool TObjekt::ReadRecord(TReadBuffer buffer, int32_t& position) {
   if (bytes == 0) return true;
   // The caller has consumed the class code already.
   if (!RecordFits(buffer.size(), position, bytes - 2)) return false;
-  ReadFields(buffer, position);
+  TRecordReader io(buffer, position);
+  ReadFields(io);
   return true;
 }
 
-void TObjekt::WriteFields(TWriteBuffer, int32_t&) const {}
-void TObjekt::ReadFields(TReadBuffer, int32_t&) {}
+void TObjekt::WriteFields(TRecordWriter&) const {}
+void TObjekt::ReadFields(TRecordReader&) {}
 
 void TObjekt::UpdateRenderItem() {
   if (RenderItems.empty()) return;
@@ -92,90 +95,16 @@ void TObjekt::AddOwnPicture() {
                 DestBlend, "", kRenderSprite);
 }
 
-// Common head: code, name, textures, alpha, blends, size (41 bytes).
-void TObjekt::WriteHead(TWriteBuffer buffer, int32_t& position) const {
-  WriteWord(buffer, position, ClassCode);
-  WriteChars(buffer, position, std::span<const char>(Name));
-  WriteWord(buffer, position, Texture);
-  WriteWord(buffer, position, BaseTexture);
-  WriteByte(buffer, position, Alpha);
-  WriteByte(buffer, position, SrcBlend);
-  WriteByte(buffer, position, DestBlend);
-  WriteByte(buffer, position, Width);
-  WriteByte(buffer, position, Height);
-}
-
-void TObjekt::ReadHeadAfterCode(TReadBuffer buffer, int32_t& position) {
-  ReadChars(buffer, position, std::span<char>(Name));
-  ReadWord(buffer, position, Texture);
-  ReadWord(buffer, position, BaseTexture);
-  ReadByte(buffer, position, Alpha);
-  ReadByte(buffer, position, SrcBlend);
-  ReadByte(buffer, position, DestBlend);
-  ReadByte(buffer, position, Width);
-  ReadByte(buffer, position, Height);
-}
-
-// Item body: place, motion, mass and collision data (offsets 41..81).
-void TObjekt::WriteItemBody(TWriteBuffer buffer, int32_t& position) const {
-  WriteWord(buffer, position, CellX);
-  WriteWord(buffer, position, CellY);
-  WriteByte(buffer, position, Layer);
-  WriteSingle(buffer, position, OffsetX);
-  WriteSingle(buffer, position, OffsetY);
-  WriteSingle(buffer, position, VelocityX);
-  WriteSingle(buffer, position, VelocityY);
-  WriteSingle(buffer, position, Spin);
-  WriteSingle(buffer, position, Angle);
-  WriteWord(buffer, position, Mass);
-  WriteBool(buffer, position, Collectable);
-  WriteBool(buffer, position, Ages);
-  WriteSingle(buffer, position, Damping);
-  WriteByte(buffer, position, Radius);
-  WriteByte(buffer, position, AuxByte);
-  WriteBool(buffer, position, Collides);
-  WriteByte(buffer, position, SpareByte);
-}
-
-void TObjekt::ReadItemBody(TReadBuffer buffer, int32_t& position) {
-  ReadWord(buffer, position, CellX);
-  ReadWord(buffer, position, CellY);
-  ReadByte(buffer, position, Layer);
-  ReadSingle(buffer, position, OffsetX);
-  ReadSingle(buffer, position, OffsetY);
-  ReadSingle(buffer, position, VelocityX);
-  ReadSingle(buffer, position, VelocityY);
-  ReadSingle(buffer, position, Spin);
-  ReadSingle(buffer, position, Angle);
-  ReadWord(buffer, position, Mass);
-  ReadBool(buffer, position, Collectable);
-  ReadBool(buffer, position, Ages);
-  ReadSingle(buffer, position, Damping);
-  ReadByte(buffer, position, Radius);
-  ReadByte(buffer, position, AuxByte);
-  ReadBool(buffer, position, Collides);
-  ReadByte(buffer, position, SpareByte);
-}
-
-// Widget body: screen offset and angle (offsets 41..52).
-void TObjekt::WriteWidgetBody(TWriteBuffer buffer, int32_t& position) const {
-  WriteSingle(buffer, position, OffsetX);
-  WriteSingle(buffer, position, OffsetY);
-  WriteSingle(buffer, position, Angle);
-}
-
-void TObjekt::ReadWidgetBody(TReadBuffer buffer, int32_t& position) {
-  ReadSingle(buffer, position, OffsetX);
-  ReadSingle(buffer, position, OffsetY);
-  ReadSingle(buffer, position, Angle);
-}
-
 void TSpawnList::Push(std::unique_ptr<TObjekt> object, bool appendToCell) {
   if (!object) return;
+  const bool particle = IsParticle(*object);
+  if (particle && !TakesParticle()) return;
   entries_.push_back(TSpawnEntry{std::move(object), appendToCell});
+  if (particle) ++particles_;
 }
 
 std::vector<TSpawnEntry> TSpawnList::Detach() {
+  particles_ = 0;
   std::vector<TSpawnEntry> detached;
   detached.swap(entries_);
   std::reverse(detached.begin(), detached.end());

@@ -210,17 +210,21 @@ class TObjekt {
  protected:
   // The record size of the class itself, independent of the RecordSize field.
   virtual int32_t RecordBytes() const { return 0; }
-  // Writes (reads) every record field; the caller has checked the bound.
-  virtual void WriteFields(TWriteBuffer buffer, int32_t& position) const;
-  virtual void ReadFields(TReadBuffer buffer, int32_t& position);
+  // Hand every record field after the class code to the writer (reader) in
+  // record order; the caller has checked the bound. Each class lists its
+  // fields once, in a Fields template both of these call.
+  virtual void WriteFields(TRecordWriter& io) const;
+  virtual void ReadFields(TRecordReader& io);
 
-  // Pieces the record layouts are made of.
-  void WriteHead(TWriteBuffer buffer, int32_t& position) const;
-  void ReadHeadAfterCode(TReadBuffer buffer, int32_t& position);
-  void WriteItemBody(TWriteBuffer buffer, int32_t& position) const;
-  void ReadItemBody(TReadBuffer buffer, int32_t& position);
-  void WriteWidgetBody(TWriteBuffer buffer, int32_t& position) const;
-  void ReadWidgetBody(TReadBuffer buffer, int32_t& position);
+  // Pieces the record layouts are made of: the head after the class code
+  // (name, textures, alpha, blends, size), the place and motion of a map
+  // item, and the screen place of a widget.
+  template <typename Self, typename Io>
+  static void HeadFields(Self& self, Io& io);
+  template <typename Self, typename Io>
+  static void ItemBodyFields(Self& self, Io& io);
+  template <typename Self, typename Io>
+  static void WidgetBodyFields(Self& self, Io& io);
 
   // Sets the code and size a constructor gives its class.
   void SetClass(uint16_t classCode, int32_t recordSize) {
@@ -261,6 +265,60 @@ TObjektRef<T>::TObjektRef(T* object) {
   if (object != nullptr) anchor_ = static_cast<const TObjekt*>(object)->Anchor();
 }
 
+// What a record may ask of an object's place and motion (pixels, pixels and
+// degrees a step, degrees). Move keeps offsets within half a cell, angles in
+// 0 .. 360 and speeds under 256 (a car's top speed is a byte); a record
+// beyond these is damaged or hostile, and would carry an object across the
+// map in one step or leave it spinning without end.
+inline constexpr TFieldBounds<float> kOffsetBounds{-256.0f, 256.0f};
+inline constexpr TFieldBounds<float> kVelocityBounds{-256.0f, 256.0f};
+inline constexpr TFieldBounds<float> kSpinBounds{-360.0f, 360.0f};
+// A player's walking speed is multiplied by its Damping: a factor that is no
+// number would carry it off the map.
+inline constexpr TFieldBounds<float> kDampingBounds{-4.0f, 4.0f};
+// Widgets sit at screen pixels.
+inline constexpr TFieldBounds<float> kScreenBounds{-65536.0f, 65536.0f};
+
+template <typename Self, typename Io>
+void TObjekt::HeadFields(Self& self, Io& io) {
+  io(self.Name);
+  io(self.Texture);
+  io(self.BaseTexture);
+  io(self.Alpha);
+  io(self.SrcBlend);
+  io(self.DestBlend);
+  io(self.Width);
+  io(self.Height);
+}
+
+template <typename Self, typename Io>
+void TObjekt::ItemBodyFields(Self& self, Io& io) {
+  io(self.CellX);
+  io(self.CellY);
+  io(self.Layer);
+  io(self.OffsetX, kOffsetBounds);
+  io(self.OffsetY, kOffsetBounds);
+  io(self.VelocityX, kVelocityBounds);
+  io(self.VelocityY, kVelocityBounds);
+  io(self.Spin, kSpinBounds);
+  io.Angle(self.Angle);
+  io(self.Mass);
+  io(self.Collectable);
+  io(self.Ages);
+  io(self.Damping, kDampingBounds);
+  io(self.Radius);
+  io(self.AuxByte);
+  io(self.Collides);
+  io(self.SpareByte);
+}
+
+template <typename Self, typename Io>
+void TObjekt::WidgetBodyFields(Self& self, Io& io) {
+  io(self.OffsetX, kScreenBounds);
+  io(self.OffsetY, kScreenBounds);
+  io.Angle(self.Angle);
+}
+
 // Objects created during a step, waiting to be placed; the list owns them.
 struct TSpawnEntry {
   std::unique_ptr<TObjekt> Object;
@@ -269,7 +327,13 @@ struct TSpawnEntry {
 
 class TSpawnList {
  public:
+  // A particle beyond the room the map has left is dropped at once.
   void Push(std::unique_ptr<TObjekt> object, bool appendToCell);
+  // False once the particles waiting here fill the room their map has left
+  // for particles: an emitter then makes no more of them this step.
+  bool TakesParticle() const { return particles_ < particleRoom_; }
+  // The map keeps this up to date as particles come and go.
+  void SetParticleRoom(size_t room) { particleRoom_ = room; }
   bool Empty() const { return entries_.empty(); }
   size_t Size() const { return entries_.size(); }
   // The newest entry (the head); the list must not be empty.
@@ -279,6 +343,8 @@ class TSpawnList {
 
  private:
   std::vector<TSpawnEntry> entries_;  // oldest first
+  size_t particles_ = 0;
+  size_t particleRoom_ = static_cast<size_t>(-1);
 };
 
 // Objects to destroy at the end of the ageing pass. An object appears at most

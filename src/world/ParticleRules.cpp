@@ -11,6 +11,7 @@ namespace {
 
 constexpr int32_t kFlickerMax = 200;
 constexpr int32_t kFlickerStep = 40;
+constexpr int64_t kLongestLife = std::numeric_limits<uint16_t>::max();
 
 // round(span x 1000) as the bound of a random draw. Spans from records may
 // be negative, huge or no number: those draw nothing instead of overflowing.
@@ -32,7 +33,8 @@ float Spread(TRandom& random, float span, float base, float scale) {
 void TParticleSource::Animate(TGameTime time, TSpawnList& spawns, TRandom& random) {
   UpdateRenderItem();
   if (Interval == 0 || time % Interval != 0) return;
-  for (uint32_t n = 0; n < BurstCount; ++n) {
+  // A full map takes no more particles: none is made.
+  for (uint32_t n = 0; n < BurstCount && spawns.TakesParticle(); ++n) {
     auto particle = std::make_unique<TParticle>();
     TParticle& p = *particle;
     p.CellX = CellX;
@@ -50,7 +52,9 @@ void TParticleSource::Animate(TGameTime time, TSpawnList& spawns, TRandom& rando
     p.Alpha = p.MaxAlpha = ParticleAlpha;
     p.SrcBlend = ParticleSrcBlend;
     p.DestBlend = ParticleDestBlend;
-    p.Lifetime = static_cast<uint16_t>(random.Random(ParticleLifeRandom) + ParticleLife);
+    // Never wrapped round to a short life: a long one stays long.
+    p.Lifetime = static_cast<uint16_t>(
+        std::min<int64_t>(int64_t{random.Random(ParticleLifeRandom)} + ParticleLife, kLongestLife));
     p.Elapsed = 0;
     p.AnimLoop = ParticleAnimLoop;
     p.AnimDivider = ParticleAnimDivider;

@@ -37,14 +37,19 @@ bool TPlayer::ReadRecord(TReadBuffer buffer, int32_t& position) {
   uint16_t code = 0;
   ReadWord(buffer, peek, code);
   if (code != kPlayerCode) return false;
-  ReadFields(buffer, position);
+  TRecordReader io(buffer, position);
+  io(ClassCode);
+  ReadFields(io);
   GiveStandardWeapon();
   return true;
 }
 
 bool TPlayer::WriteFileRecord(TWriteBuffer buffer, int32_t& position) const {
   if (!RecordFits(buffer.size(), position, kRecordSize)) return false;
-  WritePlayerFields(buffer, position, true);
+  TRecordWriter io(buffer, position);
+  io.KeepsSecrets = true;
+  io(ClassCode);
+  WriteFields(io);
   return true;
 }
 
@@ -60,64 +65,38 @@ void TPlayer::GiveStandardWeapon() {
   Weapon = std::move(weapon);
 }
 
-void TPlayer::WriteFields(TWriteBuffer buffer, int32_t& position) const {
-  WritePlayerFields(buffer, position, false);
+// The player body is the item body without velocity and spin. Peers never
+// see the credential (see TRecordWriter::Secret).
+template <typename Self, typename Io>
+void TPlayer::Fields(Self& self, Io& io) {
+  HeadFields(self, io);
+  io(self.CellX);
+  io(self.CellY);
+  io(self.Layer);
+  io(self.OffsetX, kOffsetBounds);
+  io(self.OffsetY, kOffsetBounds);
+  io.Angle(self.Angle);
+  io(self.Mass);
+  io(self.Collectable);
+  io(self.Ages);
+  io(self.Damping, kDampingBounds);
+  io(self.Radius);
+  io(self.AuxByte);
+  io(self.Collides);
+  io(self.SpareByte);
+  io.Secret(self.Password);
+  io(self.Deaths);
+  io(self.Kills);
+  io(self.Tally);
+  io(self.Attributes);
+  io(self.MaxHealth);
+  io(self.MaxStamina);
+  io(self.Health);
+  io(self.Stamina);
 }
-
-void TPlayer::WritePlayerFields(TWriteBuffer buffer, int32_t& position, bool withPassword) const {
-  WriteHead(buffer, position);
-  // The player body: like the item body without velocity and spin.
-  WriteWord(buffer, position, CellX);
-  WriteWord(buffer, position, CellY);
-  WriteByte(buffer, position, Layer);
-  WriteSingle(buffer, position, OffsetX);
-  WriteSingle(buffer, position, OffsetY);
-  WriteSingle(buffer, position, Angle);
-  WriteWord(buffer, position, Mass);
-  WriteBool(buffer, position, Collectable);
-  WriteBool(buffer, position, Ages);
-  WriteSingle(buffer, position, Damping);
-  WriteByte(buffer, position, Radius);
-  WriteByte(buffer, position, AuxByte);
-  WriteBool(buffer, position, Collides);
-  WriteByte(buffer, position, SpareByte);
-  // Peers never see a credential.
-  static constexpr std::array<uint8_t, 30> kNoPassword{};
-  WriteChars(buffer, position, std::span<const uint8_t>(withPassword ? Password : kNoPassword));
-  WriteLong(buffer, position, Deaths);
-  WriteLong(buffer, position, Kills);
-  WriteLong(buffer, position, Tally);
-  WriteChars(buffer, position, std::span<const uint8_t>(Attributes));
-  WriteByte(buffer, position, MaxHealth);
-  WriteByte(buffer, position, MaxStamina);
-  WriteByte(buffer, position, Health);
-  WriteByte(buffer, position, Stamina);
+void TPlayer::WriteFields(TRecordWriter& io) const {
+  Fields(*this, io);
 }
-
-void TPlayer::ReadFields(TReadBuffer buffer, int32_t& position) {
-  ReadWord(buffer, position, ClassCode);
-  ReadHeadAfterCode(buffer, position);
-  ReadWord(buffer, position, CellX);
-  ReadWord(buffer, position, CellY);
-  ReadByte(buffer, position, Layer);
-  ReadSingle(buffer, position, OffsetX);
-  ReadSingle(buffer, position, OffsetY);
-  ReadSingle(buffer, position, Angle);
-  ReadWord(buffer, position, Mass);
-  ReadBool(buffer, position, Collectable);
-  ReadBool(buffer, position, Ages);
-  ReadSingle(buffer, position, Damping);
-  ReadByte(buffer, position, Radius);
-  ReadByte(buffer, position, AuxByte);
-  ReadBool(buffer, position, Collides);
-  ReadByte(buffer, position, SpareByte);
-  ReadChars(buffer, position, std::span<uint8_t>(Password));
-  ReadLong(buffer, position, Deaths);
-  ReadLong(buffer, position, Kills);
-  ReadLong(buffer, position, Tally);
-  ReadChars(buffer, position, std::span<uint8_t>(Attributes));
-  ReadByte(buffer, position, MaxHealth);
-  ReadByte(buffer, position, MaxStamina);
-  ReadByte(buffer, position, Health);
-  ReadByte(buffer, position, Stamina);
+void TPlayer::ReadFields(TRecordReader& io) {
+  Fields(*this, io);
 }

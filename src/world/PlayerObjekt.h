@@ -45,9 +45,8 @@ class TPlayer : public TObjekt {
 
  protected:
   int32_t RecordBytes() const override { return kRecordSize; }
-  void WriteFields(TWriteBuffer buffer, int32_t& position) const override;
-  void ReadFields(TReadBuffer buffer, int32_t& position) override;
-
- private:
-  void WritePlayerFields(TWriteBuffer buffer, int32_t& position, bool withPassword) const;
+  void WriteFields(TRecordWriter& io) const override;
+  void ReadFields(TRecordReader& io) override;
+  template <typename Self, typename Io>
+  static void Fields(Self& self, Io& io);
 };

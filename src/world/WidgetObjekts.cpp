@@ -11,14 +11,16 @@ TInterfaceObjekt::TInterfaceObjekt(uint16_t classCode, int32_t recordSize) {
 void TInterfaceObjekt::HandleInput(TActionStates&, TGameTime, TSpawnList&) {}
 void TInterfaceObjekt::Animate(TGameTime, TSpawnList&, TRandom&) {}
 
-void TInterfaceObjekt::WriteFields(TWriteBuffer buffer, int32_t& position) const {
-  WriteHead(buffer, position);
-  WriteWidgetBody(buffer, position);
+template <typename Self, typename Io>
+void TInterfaceObjekt::Fields(Self& self, Io& io) {
+  HeadFields(self, io);
+  WidgetBodyFields(self, io);
 }
-
-void TInterfaceObjekt::ReadFields(TReadBuffer buffer, int32_t& position) {
-  ReadHeadAfterCode(buffer, position);
-  ReadWidgetBody(buffer, position);
+void TInterfaceObjekt::WriteFields(TRecordWriter& io) const {
+  Fields(*this, io);
+}
+void TInterfaceObjekt::ReadFields(TRecordReader& io) {
+  Fields(*this, io);
 }
 
 TButton::TButton() : TInterfaceObjekt(kButtonCode, kRecordSize) {

@@ -25,8 +25,10 @@ class TInterfaceObjekt : public TObjekt {
  protected:
   TInterfaceObjekt(uint16_t classCode, int32_t recordSize);
   int32_t RecordBytes() const override { return kRecordSize; }
-  void WriteFields(TWriteBuffer buffer, int32_t& position) const override;
-  void ReadFields(TReadBuffer buffer, int32_t& position) override;
+  void WriteFields(TRecordWriter& io) const override;
+  void ReadFields(TRecordReader& io) override;
+  template <typename Self, typename Io>
+  static void Fields(Self& self, Io& io);
 };
 
 class TButton : public TInterfaceObjekt {

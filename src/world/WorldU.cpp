@@ -41,8 +41,14 @@ void TMap::Forget(TObjekt& object) {
 }
 
 void TMap::Store(std::unique_ptr<TObjekt> object) {
+  if (IsParticle(*object)) CountParticles(+1);
   object->storeIndex_ = store_.size();
   store_.push_back(std::move(object));
+}
+
+void TMap::CountParticles(int change) {
+  particles_ = change > 0 ? particles_ + 1 : particles_ - 1;
+  SpawnList.SetParticleRoom(particles_ < kMaxLiveParticles ? kMaxLiveParticles - particles_ : 0);
 }
 
 std::unique_ptr<TObjekt> TMap::Unstore(TObjekt& object) {
@@ -64,6 +70,7 @@ std::unique_ptr<TObjekt> TMap::Unstore(TObjekt& object) {
   }
   store_.pop_back();
   object.storeIndex_ = TObjekt::kNotStored;
+  if (IsParticle(object)) CountParticles(-1);
   return owned;
 }
 
@@ -218,6 +225,7 @@ bool TMap::Place(std::unique_ptr<TObjekt>& object, bool atHead) {
   TObjekt& placed = *object;
   if (placed.world_ != nullptr && placed.world_ != this) return false;
   if (!CellInside(placed.CellX, placed.CellY)) return false;
+  if (particles_ >= kMaxLiveParticles && IsParticle(placed)) return false;
   if (atHead) {
     PrependToCell(placed);
   } else {

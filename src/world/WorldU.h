@@ -39,6 +39,9 @@ class TMap {
   static constexpr int32_t kMinSide = 10;
   // Cell coordinates are 16-bit.
   static constexpr int32_t kMaxSide = 65535;
+  // Particles alive in one map at most; beyond this no new particle enters
+  // (a busy scene of 200 fires keeps some 17,000).
+  static constexpr size_t kMaxLiveParticles = 50'000;
   // Where killed players reappear.
   static constexpr int32_t kRespawnCellX = 5;
   static constexpr int32_t kRespawnCellY = 11;
@@ -111,8 +114,9 @@ class TMap {
   // Places the object at the end (Insert) or the head (InsertAtHead) of its
   // cell's list and into the ageing and moving lists its flags ask for; the
   // map then owns it and `object` is left empty. An object whose cell lies
-  // outside the map (records come from datagrams and files) is refused:
-  // false, and `object` still holds it, untouched.
+  // outside the map (records come from datagrams and files), and a particle
+  // while kMaxLiveParticles live, are refused: false, and `object` still
+  // holds it, untouched.
   bool Insert(std::unique_ptr<TObjekt>& object);
   bool InsertAtHead(std::unique_ptr<TObjekt>& object);
   // Takes the object out of the moving, ageing and cell lists and hands it
@@ -141,6 +145,8 @@ class TMap {
   // Number of objects the map owns (in a cell, or between Move's Destroyed
   // and the caller's DestroyObject).
   size_t ObjectCount() const { return store_.size(); }
+  // Particles among them.
+  size_t ParticleCount() const { return particles_; }
 
   // --- Movement ---
   // One step: border bounce, offsets and angle, cell change, collisions over
@@ -202,6 +208,8 @@ class TMap {
   void ForgetID(TObjekt& object);
   bool Place(std::unique_ptr<TObjekt>& object, bool atHead);
   void Store(std::unique_ptr<TObjekt> object);
+  // One particle more (+1) or less (-1), and the spawn list's room after it.
+  void CountParticles(int change);
   std::unique_ptr<TObjekt> Unstore(TObjekt& object);
   bool PrependToCell(TObjekt& object);
   // Resizes the cell grid and both tile arrays; objects in dropped cells are
@@ -230,6 +238,7 @@ class TMap {
   TObjekt* ageingHead_ = nullptr;
   size_t movingCount_ = 0;
   size_t ageingCount_ = 0;
+  size_t particles_ = 0;
 };
 
 // The ground a new cell gets: texture 108 mostly, 109 and 111 .. 118 rarely.

@@ -144,14 +144,29 @@ TEST_F(Streams, AWriteFailureOfTheHelperReachesTheCaller) {
   std::signal(SIGXFSZ, oldSignal);
 }
 
-// Dropping a writer halfway (an error elsewhere in a save) stops its helper.
+size_t ThreadsOfThisProcess() {
+  const auto tasks = fs::directory_iterator("/proc/self/task");
+  return static_cast<size_t>(std::distance(fs::begin(tasks), fs::end(tasks)));
+}
+
+// Dropping a writer halfway (an error elsewhere in a save) stops its helper
+// and lets the file go: the next save to the same place is whole.
 TEST_F(Streams, AWriterDroppedHalfwayStopsCleanly) {
   const std::string content = Sample(2'000'000, 6);
+  const size_t threadsBefore = ThreadsOfThisProcess();
   for (int round = 0; round < 20; ++round) {
-    TContainerWriter writer(Path("dropped"));
-    writer.Write(Bytes(content, 0, 300'000 + round * 50'000));
+    {
+      TContainerWriter writer(Path("dropped"));
+      writer.Write(Bytes(content, 0, 300'000 + round * 50'000));
+      EXPECT_GT(ThreadsOfThisProcess(), threadsBefore) << "the helper runs while writing";
+    }
+    EXPECT_EQ(ThreadsOfThisProcess(), threadsBefore) << "round " << round;
   }
-  SUCCEED();
+  TContainerWriter writer(Path("dropped"));
+  writer.Write(Bytes(content));
+  writer.Finish();
+  DecompressFile(Path("dropped"), Path("unpacked"));
+  EXPECT_EQ(Contents(Path("unpacked")), content);
 }
 
 // A damaged stream: the bytes before the damage come out first, the error

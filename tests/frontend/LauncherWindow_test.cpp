@@ -161,7 +161,7 @@ TEST(FrontendWindowTest, GridColumnsAreWideEnoughAndOneEmptyServerRowIsThere) {
 
 TEST(FrontendFilesTest, OpeningLoadsBothFilesAndEveryChangeWritesThem) {
   FormFixture f(false);
-  f.WriteFile("Servers.ini", "alpha.test\t1910\r\n10.0.0.2\t 2000 x\r\n");
+  f.WriteFile("Servers.ini", "alpha.test\t1910\r\n127.0.0.2\t 2000 x\r\n");
   f.WriteFile("Options.ini",
               "LOGIN=Ann\r\nuseLOCALPORT=TRUE\r\nLOCALPORT=3000\r\nuseMAP=true\r\n"
               "MAP=Town\r\nNOSOUND=TRUE\r\n");
@@ -188,7 +188,7 @@ TEST(FrontendFilesTest, OpeningLoadsBothFilesAndEveryChangeWritesThem) {
       QTest::qWaitFor([&] { return f.ReadFile("Options.ini").contains("WINDOW=TRUE"); }, 10000));
   Child<QLineEdit>(form, "Edit1")->clear();
   ASSERT_TRUE(QTest::qWaitFor([&] { return !f.ReadFile("Options.ini").contains("LOGIN"); }, 10000));
-  EXPECT_EQ(f.ReadFile("Servers.ini"), QByteArray("alpha.test\t1910\r\n10.0.0.2\t 2000 x\r\n"));
+  EXPECT_EQ(f.ReadFile("Servers.ini"), QByteArray("alpha.test\t1910\r\n127.0.0.2\t 2000 x\r\n"));
   const QByteArray options = f.ReadFile("Options.ini");
   EXPECT_FALSE(options.contains("never stored"));
   EXPECT_TRUE(options.contains("\r\nWINDOW=TRUE\r\n"));
@@ -259,7 +259,7 @@ TEST(FrontendLaunchTest, OfflineAndServerStartsRunTheGameBesideTheFrontend) {
 
 TEST(FrontendLaunchTest, JoinWithoutAPasswordIsRefused) {
   FormFixture f(false);
-  f.WriteFile("Servers.ini", "10.0.0.1\t1910\r\n");
+  f.WriteFile("Servers.ini", "127.0.0.1\t1910\r\n");
   f.Create();
   f.services->answers = {QString()};
   MenuItem(*f.form, "Client", "Join selected Server")->trigger();

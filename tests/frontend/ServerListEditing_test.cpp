@@ -36,7 +36,7 @@ TEST(FrontendListTest, AddServerAsksForAddressAndPortAndCancelAddsNothing) {
   EXPECT_EQ(f.services->inputs[1].proposal, QStringLiteral("1910"));
 
   // A pasted host:port needs no second question.
-  f.services->answers = {QStringLiteral(" 10.0.0.9:23506 ")};
+  f.services->answers = {QStringLiteral(" 127.0.0.9:23506 ")};
   form.Add1Click();
   EXPECT_EQ(f.services->inputs.size(), 3u);
 
@@ -51,14 +51,14 @@ TEST(FrontendListTest, AddServerAsksForAddressAndPortAndCancelAddsNothing) {
   form.Add1Click();
   EXPECT_EQ(
       form.ServerEntries(),
-      (QList<TServerEntry>{{"a.test", "1"}, {"game.example", "1920"}, {"10.0.0.9", "23506"}}));
+      (QList<TServerEntry>{{"a.test", "1"}, {"game.example", "1920"}, {"127.0.0.9", "23506"}}));
   ASSERT_EQ(f.services->messages.size(), 2u);
   EXPECT_EQ(f.services->messages[0],
             QStringLiteral("\"19x0\" is not a port: enter a number from 1 to 65535."));
   EXPECT_TRUE(f.services->messages[1].startsWith(QStringLiteral("\"Ł\" cannot be used here")));
   form.FlushSettings();
   EXPECT_EQ(f.ReadFile("Servers.ini"),
-            QByteArray("a.test\t1\r\ngame.example\t1920\r\n10.0.0.9\t23506\r\n"));
+            QByteArray("a.test\t1\r\ngame.example\t1920\r\n127.0.0.9\t23506\r\n"));
 }
 
 TEST(FrontendListTest, CellsAreEditedInPlaceTrimmedAndCheckedAsTyped) {

@@ -351,7 +351,7 @@ TEST(FrontendRefreshTest, NamesAreLookedUpByTheSystemResolver) {
   FakeGameServer server({{ServerInfoDatagram(2, 32, "Hosts")}});
   FormFixture f(false);
   f.WriteFile("Servers.ini", ServerLine(QStringLiteral("localhost"), server.Port()) +
-                                 ServerLine(QStringLiteral("010.0.0.001"), 1));
+                                 ServerLine(QStringLiteral("127.000.000.002"), 1));
   f.Create();
   TFrontendEnvironment environment;
   environment.ProgramDir = f.ProgramDir();

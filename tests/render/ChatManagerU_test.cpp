@@ -3,8 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include <system_error>
-
+#include "log/LogFiles.h"
 #include "render/RenderTestSupport.h"
 
 namespace {
@@ -19,7 +18,8 @@ std::vector<std::string> Texts(TChatManager& chat) {
 
 TEST(ChatManager, EachMessageIsLoggedWithItsTimeNameAndText) {
   TTempFolder folder;
-  TChatManager chat(folder.Path().string());
+  TLogFiles logs(folder.Path());
+  TChatManager chat(&logs);
   chat.LogEnabled = true;
   chat.AddMessage("SERVER", "Freshmeat joined", 0xFFFF00, 0x00FF00, 1'234'567);
   chat.AddMessage("Anna", "hi", 0xFF0000, 0x808080, 2'000'000);
@@ -30,20 +30,26 @@ TEST(ChatManager, EachMessageIsLoggedWithItsTimeNameAndText) {
 
 TEST(ChatManager, NothingIsLoggedWhileLoggingIsOff) {
   TTempFolder folder;
-  TChatManager chat(folder.Path().string());
+  TLogFiles logs(folder.Path());
+  TChatManager chat(&logs);
   chat.AddMessage("Anna", "hi", 0, 0, 1);
   EXPECT_FALSE(std::filesystem::exists(folder.Path() / "Chatlog.txt"));
   EXPECT_EQ(chat.Count(), 1u);
 }
 
-TEST(ChatManager, ALogThatCannotBeOpenedThrowsAndKeepsNoMessage) {
+TEST(ChatManager, ALogThatCannotBeOpenedKeepsTheMessageAndIsReportedOnce) {
   TTempFolder folder;
   // A folder where the log file would be.
   std::filesystem::create_directories(folder.Path() / "Chatlog.txt");
-  TChatManager chat(folder.Path().string());
+  TLogFiles logs(folder.Path());
+  TChatManager chat(&logs);
   chat.LogEnabled = true;
-  EXPECT_THROW(chat.AddMessage("Anna", "hi", 0, 0, 1), std::system_error);
-  EXPECT_EQ(chat.Count(), 0u);
+  EXPECT_NO_THROW(chat.AddMessage("Anna", "hi", 0, 0, 1));
+  EXPECT_NO_THROW(chat.AddMessage("Anna", "again", 0, 0, 2));
+  EXPECT_EQ(chat.Count(), 2u);
+  const std::string errors = folder.Read("error.log");
+  EXPECT_NE(errors.find("Chatlog.txt"), std::string::npos) << errors;
+  EXPECT_EQ(errors.find("Chatlog.txt"), errors.rfind("Chatlog.txt")) << errors;
 }
 
 TEST(ChatManager, ControlCharactersNeverReachTheScreenOrTheLog) {
@@ -62,7 +68,8 @@ TEST(ChatManager, ControlCharactersNeverReachTheScreenOrTheLog) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     TTempFolder folder;
-    TChatManager chat(folder.Path().string());
+    TLogFiles logs(folder.Path());
+    TChatManager chat(&logs);
     chat.LogEnabled = true;
     chat.AddMessage(c.name, c.text, 0, 0, 0);
     EXPECT_EQ(folder.Read("Chatlog.txt"), "000000000000000 | " + c.logged + "\r\n");
@@ -78,7 +85,7 @@ TEST(ChatManager, PrintableTextCutsAfterRemovingControls) {
 }
 
 TEST(ChatManager, NoMoreThanMaxMessagesAreKeptTheOldestGoingFirst) {
-  TChatManager chat("");
+  TChatManager chat;
   chat.MaxMessages = 3;
   for (int i = 0; i < 10; ++i) chat.AddMessage("n", std::to_string(i), 0, 0, i);
   EXPECT_EQ(Texts(chat), (std::vector<std::string>{"9", "8", "7"}));
@@ -87,7 +94,7 @@ TEST(ChatManager, NoMoreThanMaxMessagesAreKeptTheOldestGoingFirst) {
 }
 
 TEST(ChatManager, ReadOutRunsFromTheNewestAndKeepsEqualTimesInOrder) {
-  TChatManager chat("");
+  TChatManager chat;
   EXPECT_FALSE(chat.FirstMessage());
   EXPECT_EQ(chat.MessageText(), "");
   EXPECT_EQ(chat.MessageTime(), 0);
@@ -108,7 +115,7 @@ TEST(ChatManager, ReadOutRunsFromTheNewestAndKeepsEqualTimesInOrder) {
 }
 
 TEST(ChatManager, ExpiryDropsOnlyMessagesOlderThanTheLifetime) {
-  TChatManager chat("");
+  TChatManager chat;
   chat.AddMessage("A", "old", 0, 0, 0);
   chat.AddMessage("B", "middle", 0, 0, 10'000'000);
   chat.AddMessage("C", "new", 0, 0, 20'000'000);
@@ -121,7 +128,7 @@ TEST(ChatManager, ExpiryDropsOnlyMessagesOlderThanTheLifetime) {
 }
 
 TEST(ChatManager, TheCursorFollowsItsMessageThroughAddsAndExpiry) {
-  TChatManager chat("");
+  TChatManager chat;
   chat.AddMessage("A", "old", 0, 0, 0);
   chat.AddMessage("B", "kept", 0, 0, 25'000'000);
   chat.AddMessage("C", "newest", 0, 0, 25'000'000);

@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 
+#include "log/LogFiles.h"
 #include "platform/Clock.h"
 #include "platform/headless/RecordingGraphicsDevice.h"
 #include "render/RenderU.h"
@@ -72,9 +73,8 @@ class RendererFixture {
           return std::make_unique<platform::FactoryGraphicsSystem>(
               [] { return std::make_unique<platform::RecordingGraphicsDevice>(); });
         },
-        1024, 768, &map_, &ui_, folder_.File("GFX/TexTable.dat"), folder_.Path().string(), true,
-        true, clock_, random_);
-    graphics_->ErrorLogPath = folder_.File("error.log");
+        1024, 768, &map_, &ui_, folder_.File("GFX/TexTable.dat"), &logs_, true, true, clock_,
+        random_);
     graphics_->InitDevice();
     graphics_->SplashCounter = 0;
   }
@@ -96,6 +96,7 @@ class RendererFixture {
 
  private:
   TTempFolder folder_;
+  TLogFiles logs_{folder_.Path()};
   platform::ManualClock clock_{1'000'000, 1'000'000'000};
   TRandom random_{7};
   TMap map_;

@@ -61,10 +61,9 @@ class DeviceSetup : public ::testing::Test {
 
   std::unique_ptr<DXGraphics> Make(platform::GraphicsSystemFactory factory, bool windowed = true,
                                    bool vsync = true) {
-    auto graphics = std::make_unique<DXGraphics>(
-        std::move(factory), 1024, 768, nullptr, nullptr, folder_.File("GFX/TexTable.dat"),
-        folder_.Path().string(), windowed, vsync, clock_, random_);
-    graphics->ErrorLogPath = folder_.File("error.log");
+    auto graphics = std::make_unique<DXGraphics>(std::move(factory), 1024, 768, nullptr, nullptr,
+                                                 folder_.File("GFX/TexTable.dat"), &logs_, windowed,
+                                                 vsync, clock_, random_);
     return graphics;
   }
   platform::GraphicsSystemFactory Scripted(int32_t display, int32_t hardware, int32_t software) {
@@ -80,6 +79,7 @@ class DeviceSetup : public ::testing::Test {
   }
 
   TTempFolder folder_;
+  TLogFiles logs_{folder_.Path()};
   platform::ManualClock clock_;
   TRandom random_;
   std::vector<VertexProcessing> attempts_;
@@ -201,11 +201,9 @@ TEST(VersionText, BuildsTheCaptionFromTheFileVersion) {
 }
 
 TEST(VersionText, TheCaptionCarriesTheBuiltInVersion) {
-  TTempFolder folder;
   platform::ManualClock clock;
   TRandom random;
-  DXGraphics graphics(nullptr, 1024, 768, nullptr, nullptr, "", folder.Path().string(), true, true,
-                      clock, random);
+  DXGraphics graphics(nullptr, 1024, 768, nullptr, nullptr, "", nullptr, true, true, clock, random);
   const std::string version = BuiltInFileVersion();
   EXPECT_EQ(std::count(version.begin(), version.end(), '.'), 3) << version;
   EXPECT_EQ(graphics.Caption, "BM Engine " + VersionText(version));

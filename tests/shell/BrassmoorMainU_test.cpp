@@ -39,6 +39,7 @@ class FormTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   std::unique_ptr<TFBrassmoor> MakeForm(std::vector<std::string> args, bool withDevice = true) {
+    if (!logs_) logs_ = std::make_unique<TLogFiles>(dir_);
     TGameServices services{
         window_,
         clock_,
@@ -59,8 +60,11 @@ class FormTest : public ::testing::Test {
         },
         [] { return std::make_unique<platform::PosixUdpEndpoint>(); },
         [](const std::string& host) { return host; },
-        dir_.string(),
+        platform::GameFolders::AllIn(dir_),
+        *logs_,
         0,
+        nullptr,
+        {},
     };
     return std::make_unique<TFBrassmoor>(std::move(services), std::move(args));
   }
@@ -74,6 +78,7 @@ class FormTest : public ::testing::Test {
   platform::HeadlessWindow window_;
   platform::ManualClock clock_{1'000'000, 5'000'000};
   platform::RecordingAudioDevice* audio_ = nullptr;
+  std::unique_ptr<TLogFiles> logs_;
 };
 
 TEST_F(FormTest, StartupFillsTheSharedStateAndPostsTheRunMessage) {
@@ -83,7 +88,8 @@ TEST_F(FormTest, StartupFillsTheSharedStateAndPostsTheRunMessage) {
   EXPECT_EQ(s.UserName, "Ann");
   EXPECT_EQ(s.UserPassword, "");
   EXPECT_EQ(s.MaxPlayers, 8);
-  EXPECT_EQ(s.ExeDir, dir_.string());
+  EXPECT_EQ(s.Folders.content, dir_);
+  EXPECT_EQ(s.Folders.data, dir_);
   EXPECT_EQ(s.StartTicks, 5'000'000);
   EXPECT_EQ(s.TicksPerStep, 25'000);
   EXPECT_EQ(s.TicksPerSecond, 1'000'000);

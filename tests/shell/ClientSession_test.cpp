@@ -446,6 +446,14 @@ TEST_F(ClientSessionTest, NoticesAndChatLines) {
   EXPECT_FALSE(state_.QuitRequested);  // the client keeps running
 }
 
+TEST_F(ClientSessionTest, TheServersOwnChatLineShowsAsFromServer) {
+  Deliver(ChatMessage(kServerChatSlot, "restart at noon"));
+  ASSERT_EQ(fakes_.chat.size(), 1u);
+  EXPECT_EQ(fakes_.chat[0].name, "SERVER");
+  EXPECT_EQ(fakes_.chat[0].text, "restart at noon");
+  EXPECT_EQ(fakes_.chat[0].nameColour, kChatServerName);
+}
+
 TEST_F(ClientSessionTest, KeysChangeOnlyWhenTheHostRelaysThem) {
   state_.LocalSlot = 1;
   Deliver(PlayerMessage(SERVER_NEW_PLAYER, 1, *MakePlayer("Alice", 2, 2)));

@@ -30,7 +30,7 @@ class HostSessionTest : public ::testing::Test {
     map_.SetSize(40, 40);
     map_.MapReady = true;
     state_.NetMode = state_.ServerMode = true;
-    state_.ExeDir = dir_.Path().string();
+    state_.Folders = platform::GameFolders::AllIn(dir_.Path());
     WritePlayerFile(dir_.Player("Default"), "Default", PlainField(""), 10, 10);
   }
 

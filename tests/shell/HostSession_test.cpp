@@ -10,6 +10,7 @@
 #include <random>
 #include <set>
 
+#include "log/LogFiles.h"
 #include "shell/HostSessionFixture.h"
 
 namespace {
@@ -206,6 +207,50 @@ TEST_F(HostSessionTest, DamagedPlayerFileRefusesThatLoginLogsItAndTheQueueMovesO
     while (state_.JoinQueue) Host().RemoveQueuedSlot(state_.JoinQueue->ID);
   }
   EXPECT_EQ(fakes_.checks, 0);
+}
+
+TEST_F(HostSessionTest, AccountsAreReadFromTheUserFolderFirstAndAlwaysSavedThere) {
+  // An installed server: the shipped players are read-only content; the
+  // accounts live in the user's folder.
+  ScratchDir user;
+  fs::create_directories(user.Path() / "Players");
+  state_.Folders.data = user.Path();
+  WritePlayerFile(dir_.Player("Shipped"), "Shipped", PlainField("pw"));
+  WritePlayerFile(dir_.Player("Moved"), "Moved", PlainField("old"));
+  WritePlayerFile(user.Player("Moved"), "Moved", PlainField("new"));
+  const auto before = fs::last_write_time(dir_.Player("Shipped"));
+
+  struct Case {
+    const char* what;
+    const char* name;
+    const char* password;
+    bool accepted;
+  };
+  const Case cases[] = {
+      {"a new account comes from the shipped template", "Carol", "pw", true},
+      {"a shipped account opens, and its upgrade goes to the user", "Shipped", "pw", true},
+      {"the user's copy shadows the shipped one", "Moved", "new", true},
+      {"the shipped copy's password no longer opens it", "Moved", "old", false},
+  };
+  int peer = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string host = PeerHost(++peer);
+    QueueAndLogIn(host, c.name, c.password);
+    EXPECT_EQ(OfType(host, SERVER_LOGIN_ACCEPT).size(), c.accepted ? 1u : 0u);
+    while (state_.JoinQueue) Host().RemoveQueuedSlot(state_.JoinQueue->ID);
+  }
+  for (const char* name : {"Carol", "Shipped"}) {
+    const auto saved = ReadPlayerFile(user.Player(name));
+    ASSERT_NE(saved, nullptr) << name;
+    EXPECT_TRUE(IsHashedField(saved->Password)) << name;
+  }
+  // Nothing was written to the content folder.
+  EXPECT_EQ(
+      std::distance(fs::directory_iterator(dir_.Path() / "Players"), fs::directory_iterator()),
+      3);  // Default, Shipped, Moved
+  EXPECT_EQ(fs::last_write_time(dir_.Player("Shipped")), before);
+  EXPECT_EQ(ReadPlayerFile(dir_.Player("Shipped"))->Password, PlainField("pw"));
 }
 
 TEST_F(HostSessionTest, JoinStepsNeedAQueueEntryFromItsOwnAddress) {
@@ -984,6 +1029,8 @@ TEST_F(HostSessionTest, AnyTypeAndLengthFromAnySourceKeepsTheTablesWhole) {
 // --- The entry for every datagram ---
 
 TEST_F(HostSessionTest, NetLogKeepsEveryDatagramWithTheLoginPasswordMasked) {
+  TLogFiles logs(dir_.Path());
+  state_.Logs = &logs;
   state_.NetLogEnabled = true;
   Deliver({CLIENT_JOIN}, PeerHost(1));
   Deliver(LoginMessage(1, "Al", "pw"), PeerHost(1));

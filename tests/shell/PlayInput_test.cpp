@@ -3,6 +3,7 @@
 // the chat and the files show afterwards.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -21,6 +22,7 @@
 #include "shell/BrassmoorMainU.h"
 #include "world/ItemObjekts.h"
 #include "world/PlayerObjekt.h"
+#include "world/WorldTestSupport.h"
 
 namespace {
 
@@ -89,6 +91,7 @@ class PlayTest : public ::testing::Test {
   }
   void StartDuringIntro(std::vector<std::string> args = {"-map", "Save2", "-user", "Freshmeat",
                                                          "-nosound"}) {
+    if (!logs_) logs_ = std::make_unique<TLogFiles>(dir_);
     TGameServices services{
         window_,
         clock_,
@@ -103,8 +106,11 @@ class PlayTest : public ::testing::Test {
         },
         [] { return std::make_unique<platform::PosixUdpEndpoint>(); },
         [](const std::string& host) { return host; },
-        dir_.string(),
+        platform::GameFolders::AllIn(dir_),
+        *logs_,
         0,
+        nullptr,
+        {},
     };
     form_ = std::make_unique<TFBrassmoor>(std::move(services), std::move(args));
     form_->FormCreate();
@@ -149,6 +155,7 @@ class PlayTest : public ::testing::Test {
   fs::path previous_;
   platform::HeadlessWindow window_;
   platform::ManualClock clock_{1'000'000, 0};
+  std::unique_ptr<TLogFiles> logs_;
   std::unique_ptr<TFBrassmoor> form_;
 };
 
@@ -272,6 +279,27 @@ TEST_F(PlayTest, ChatLineIsTypedShownAndLogged) {
   form_->OnKeyDown(kEnter);
   form_->OnKeyDown(kEnter);
   EXPECT_EQ(chat.Count(), 1u);
+}
+
+TEST_F(PlayTest, AChatLogThatCannotBeWrittenIsReportedOnceAndPlayGoesOn) {
+  // A folder where the log file would be: not writable even by root.
+  fs::create_directory(dir_ / "Chatlog.txt");
+  Start();
+  TChatManager& chat = form_->Graphics()->ChatManager();
+  for (const char* text : {"one", "two"}) {
+    form_->OnKeyDown(kEnter);
+    for (const char* c = text; *c != '\0'; ++c) form_->OnKeyPress(static_cast<uint8_t>(*c));
+    form_->OnKeyDown(kEnter);
+    ASSERT_TRUE(chat.FirstMessage());
+    EXPECT_EQ(chat.MessageText(), text);
+  }
+  EXPECT_FALSE(form_->Terminated());
+  EXPECT_FALSE(form_->State().QuitRequested);
+  std::ifstream in(dir_ / "error.log");
+  std::vector<std::string> reports;
+  for (std::string line; std::getline(in, line);) reports.push_back(line);
+  ASSERT_EQ(reports.size(), 1u);
+  EXPECT_NE(reports[0].find("Chatlog.txt"), std::string::npos) << reports[0];
 }
 
 TEST_F(PlayTest, EscapeWhileTypingEndsTheGame) {
@@ -537,6 +565,227 @@ TEST_F(PlayTest, ACarMovesWhenItsDriverAcceleratesAndComesToRest) {
   }
   EXPECT_FALSE(moving()) << "still moving after " << steps << " steps";
   EXPECT_FALSE(car->HasMotion());
+}
+
+// ------------------------------------------- the step's spawn and motion stages
+
+// A cell of the loaded map with no object within three cells, away from the
+// border margin, so that what a test puts there meets only its own objects.
+TCellPos QuietCell(const TMap& map) {
+  for (int y = 10; y < map.Height() - 10; ++y) {
+    for (int x = 10; x < map.Width() - 10; ++x) {
+      bool empty = true;
+      for (int dy = -3; dy <= 3 && empty; ++dy) {
+        for (int dx = -3; dx <= 3 && empty; ++dx) empty = map.CellHead(x + dx, y + dy) == nullptr;
+      }
+      if (empty) return {x, y};
+    }
+  }
+  return {-1, -1};
+}
+
+std::vector<std::string> ListenServerArgs() {
+  return {"-server", "-map", "Save2", "-user", "Freshmeat", "-nosound", "-localport", "0"};
+}
+
+TEST_F(PlayTest, EachModePlacesTheSpawnsItKeepsAndMovesThemInTheSameStep) {
+  struct Mode {
+    const char* name;
+    bool server;     // started as a host: its map hands out IDs
+    bool client;     // then told it is a client
+    bool dedicated;  // then told it is a dedicated server
+    bool keepsShared, keepsParticles;
+  };
+  const Mode modes[] = {
+      {"single player", false, false, false, true, true},
+      {"client", false, true, false, false, true},
+      {"listen server", true, false, false, true, true},
+      {"dedicated server", true, false, true, true, false},
+  };
+  for (const Mode& mode : modes) {
+    SCOPED_TRACE(mode.name);
+    form_.reset();
+    Start(mode.server
+              ? ListenServerArgs()
+              : std::vector<std::string>{"-map", "Save2", "-user", "Freshmeat", "-nosound"});
+    if (mode.client) form_->State().NetMode = true;
+    if (mode.dedicated) form_->State().DedicatedMode = true;
+    TMap& map = *form_->Map();
+    const TCellPos at = QuietCell(map);
+    ASSERT_GE(at.X, 0);
+
+    auto bullet = std::make_unique<TBullet>();
+    bullet->CellX = static_cast<uint16_t>(at.X);
+    bullet->CellY = static_cast<uint16_t>(at.Y);
+    bullet->VelocityX = 2;
+    bullet->VelocityY = 0;
+    TObjektRef<TObjekt> shared(bullet.get());
+    auto puff = std::make_unique<TParticle>();
+    puff->CellX = static_cast<uint16_t>(at.X);
+    puff->CellY = static_cast<uint16_t>(at.Y);
+    puff->VelocityY = -1;
+    TObjektRef<TObjekt> particle(puff.get());
+    const size_t before = map.ObjectCount();
+    AddSpawn(std::move(bullet), true, map.SpawnList);
+    AddSpawn(std::move(puff), false, map.SpawnList);
+    Steps(1);
+
+    EXPECT_EQ(shared.Get() != nullptr, mode.keepsShared);
+    EXPECT_EQ(particle.Get() != nullptr, mode.keepsParticles);
+    EXPECT_EQ(map.ObjectCount(), before + mode.keepsShared + mode.keepsParticles);
+    if (TObjekt* kept = shared.Get()) {
+      // Placed and moved in the step it was made in; a host gives it an ID.
+      EXPECT_EQ(kept->OffsetX, 2.0f);
+      if (mode.server) {
+        EXPECT_NE(kept->ID, 0);
+        EXPECT_EQ(map.ObjectByID(kept->ID), kept);
+      } else {
+        EXPECT_EQ(kept->ID, 0);
+      }
+    }
+    if (TObjekt* kept = particle.Get()) {
+      EXPECT_EQ(kept->OffsetY, -1.0f);
+      EXPECT_EQ(kept->ID, 0) << "particles are nobody else's";
+    }
+  }
+}
+
+TEST_F(PlayTest, SpawnsAskingForTheHeadOfTheirCellGoFirstTheOthersLast) {
+  Start();
+  TMap& map = *form_->Map();
+  const TCellPos at = QuietCell(map);
+  ASSERT_GE(at.X, 0);
+  auto resident = std::make_unique<TItem>();
+  TItem* middle = Place(map, std::move(resident), at.X, at.Y);
+  ASSERT_NE(middle, nullptr);
+  auto first = std::make_unique<TParticle>();
+  auto last = std::make_unique<TItem>();
+  TObjekt* head = first.get();
+  TObjekt* tail = last.get();
+  for (TObjekt* o : {head, tail}) {
+    o->CellX = static_cast<uint16_t>(at.X);
+    o->CellY = static_cast<uint16_t>(at.Y);
+  }
+  AddSpawn(std::move(last), true, map.SpawnList);
+  AddSpawn(std::move(first), false, map.SpawnList);
+  Steps(1);
+  EXPECT_EQ(CellList(map, at.X, at.Y), (std::vector<TObjekt*>{head, middle, tail}));
+}
+
+TEST_F(PlayTest, TheMotionStageSurvivesAMoveThatDestroysTheNextMovingObject) {
+  Start(ListenServerArgs());
+  TMap& map = *form_->Map();
+  const TCellPos at = QuietCell(map);
+  ASSERT_GE(at.X, 0);
+  // Placed oldest first; the moving list is newest first: bullet, target,
+  // far. The bullet kills the target in its own Move, before the walk gets
+  // to it.
+  auto farMover = std::make_unique<TProbe>(0);
+  farMover->VelocityX = 1;
+  TProbe* far = Place(map, std::move(farMover), at.X + 3, at.Y + 3);
+  auto target = std::make_unique<TProbe>(4);
+  target->VelocityX = 0.5f;
+  target->diesOfDamage = true;
+  TProbe* victim = Place(map, std::move(target), at.X, at.Y, 2);
+  auto shot = std::make_unique<TBullet>();
+  shot->VelocityX = 1;
+  shot->VelocityY = 0;
+  TBullet* bullet = Place(map, std::move(shot), at.X, at.Y, -1);
+  ASSERT_TRUE(far && victim && bullet);
+  for (TObjekt* o : std::vector<TObjekt*>{far, victim, bullet}) ASSERT_TRUE(map.RegisterObject(*o));
+  const int32_t victimID = victim->ID;
+  const int32_t bulletID = bullet->ID;
+  const size_t before = map.ObjectCount();
+
+  Steps(1);
+  EXPECT_EQ(map.ObjectByID(victimID), nullptr);
+  EXPECT_EQ(map.ObjectByID(bulletID), nullptr);
+  EXPECT_EQ(map.ObjectCount(), before - 2);
+  EXPECT_EQ(far->OffsetX, 1.0f) << "moved once, after the two were gone";
+  const std::vector<TObjekt*> moving = MovingList(map);
+  EXPECT_NE(std::find(moving.begin(), moving.end(), far), moving.end());
+}
+
+TEST_F(PlayTest, TheIdTableAndPoolStayConsistentThroughManyStepsOfMotion) {
+  Start(ListenServerArgs());
+  TMap& map = *form_->Map();
+  TRandom random(99);
+  const auto somewhere = [&] {
+    return TCellPos{3 + random.Random(map.Width() - 6), 3 + random.Random(map.Height() - 6)};
+  };
+  const auto add = [&](std::unique_ptr<TItem> object) {
+    const TCellPos at = somewhere();
+    TItem* placed = Place(map, std::move(object), at.X, at.Y);
+    ASSERT_NE(placed, nullptr);
+    ASSERT_TRUE(map.RegisterObject(*placed));
+  };
+  for (int i = 0; i < 300; ++i) {
+    auto probe = std::make_unique<TProbe>(static_cast<uint8_t>(random.Random(3)));
+    probe->diesOfDamage = random.Random(2) == 0;
+    probe->VelocityX = static_cast<float>(random.Random(41) - 20);
+    probe->VelocityY = static_cast<float>(random.Random(41) - 20);
+    add(std::move(probe));
+  }
+  for (int i = 0; i < 100; ++i) {
+    auto bullet = std::make_unique<TBullet>();
+    bullet->VelocityX = static_cast<float>(random.Random(21) - 10);
+    add(std::move(bullet));
+  }
+  // Fast ones that run off the map within a few steps.
+  for (int i = 0; i < 20; ++i) {
+    auto probe = std::make_unique<TProbe>(0);
+    probe->VelocityX = 300;
+    add(std::move(probe));
+  }
+  for (int step = 0; step < 60; ++step) {
+    Steps(1);
+    size_t inCells = 0;
+    for (int y = 0; y < map.Height(); ++y) {
+      for (int x = 0; x < map.Width(); ++x) {
+        for (TObjekt* o : CellList(map, x, y)) {
+          ++inCells;
+          ASSERT_EQ(o->CellX, x);
+          ASSERT_EQ(o->CellY, y);
+          if (o->ID != 0) {
+            ASSERT_EQ(map.ObjectByID(o->ID), o);
+          }
+        }
+      }
+    }
+    int32_t entries = 0;
+    for (int32_t id = 1; id < TMap::kIDTableSize; ++id) entries += map.ObjectByID(id) != nullptr;
+    ASSERT_EQ(inCells, map.ObjectCount()) << "step " << step;
+    ASSERT_EQ(map.IDPool.UsedCount, entries) << "step " << step;
+    ASSERT_EQ(map.IDPool.UsedCount + map.IDPool.FreeCount, 1'000'000);
+  }
+}
+
+TEST_F(PlayTest, AnEmittersParticlesLiveTheirLifeThroughTheSteps) {
+  Start();
+  TMap& map = *form_->Map();
+  // Beside the player, where the step animates.
+  auto source = std::make_unique<TParticleSource>();
+  source->Interval = 10;
+  source->ParticleLife = 20;
+  source->BaseVelocityY = -0.5f;
+  source->ParticleTexture = 4321;  // tells its particles from any others
+  ASSERT_NE(Place(map, std::move(source), Player()->CellX, Player()->CellY), nullptr);
+  const auto ours = [&] {
+    int n = 0;
+    for (TObjekt* o = map.FirstAgeing(); o != nullptr; o = TMap::NextAgeing(*o)) {
+      n += IsParticle(*o) && o->BaseTexture == 4321;
+    }
+    return n;
+  };
+  std::vector<int> alive;
+  for (int step = 0; step < 60; ++step) {
+    Steps(1);
+    alive.push_back(ours());
+  }
+  // One burst every 10 steps, each particle living 20: never more than two.
+  EXPECT_EQ(*std::max_element(alive.begin(), alive.end()), 2);
+  EXPECT_GE(*std::min_element(alive.begin() + 30, alive.end()), 1);
+  EXPECT_NE(std::find(alive.begin() + 30, alive.end(), 2), alive.end());
 }
 
 }  // namespace

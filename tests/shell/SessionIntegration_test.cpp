@@ -27,7 +27,7 @@ struct Process {
         network(hosting, 0, 4096, 4096, std::make_unique<platform::PosixUdpEndpoint>()) {
     state.NetMode = true;
     state.ServerMode = hosting;
-    state.ExeDir = exeDir.string();
+    state.Folders = platform::GameFolders::AllIn(exeDir);
   }
 
   uint16_t Port() const { return static_cast<uint16_t>(network.LocalPort); }

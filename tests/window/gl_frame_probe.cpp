@@ -204,8 +204,7 @@ int DrawShippedMap(platform::SdlWindow& window, const std::filesystem::path& con
   player->SetName("Freshmeat");
   AttachPlayerHud(ui, *player);
   DXGraphics g(platform::GlGraphicsSystemFactory(window), 1024, 768, &map, &ui,
-               (content / "GFX" / "TexTable.dat").string(), content.string(), true, false, clock,
-               random);
+               (content / "GFX" / "TexTable.dat").string(), nullptr, true, false, clock, random);
   g.InitDevice();
   auto* device = dynamic_cast<platform::GlGraphicsDevice*>(g.Device());
   Check(device != nullptr, "renderer ready on OpenGL");
@@ -284,8 +283,7 @@ int main(int argc, char** argv) {
   }
 
   DXGraphics g(platform::GlGraphicsSystemFactory(*window), 1024, 768, &map, &ui,
-               (folder / "GFX" / "TexTable.dat").string(), folder.string(), true, false, clock,
-               random);
+               (folder / "GFX" / "TexTable.dat").string(), nullptr, true, false, clock, random);
   g.InitDevice();
   Check(g.Ready, "renderer ready on OpenGL");
   auto* device = dynamic_cast<platform::GlGraphicsDevice*>(g.Device());

@@ -674,6 +674,179 @@ TEST(GoldenRecords, ThirtyCharacterNameHasNoTerminator) {
   EXPECT_EQ(read.NameText(), full);
 }
 
+// The item body every map class shares (offsets 41..81), with the values
+// the fixtures below give it.
+std::vector<Field> GoldenItemBody(Bytes layer, Bytes mass, Bytes collectable, Bytes ages,
+                                  Bytes damping) {
+  return {
+      {"CellX", 41, {0x03, 0x00}},
+      {"CellY", 43, {0x04, 0x01}},
+      {"Layer", 45, layer},
+      {"OffsetX", 46, {0x00, 0x00, 0x20, 0xC1}},
+      {"OffsetY", 50, {0x00, 0x00, 0x70, 0x41}},
+      {"VelocityX", 54, {0x00, 0x00, 0x80, 0x3F}},
+      {"VelocityY", 58, {0x00, 0x00, 0x00, 0xBF}},
+      {"Spin", 62, {0x00, 0x00, 0x40, 0x40}},
+      {"Angle", 66, {0x00, 0x00, 0x87, 0x43}},
+      {"Mass", 70, mass},
+      {"Collectable", 72, collectable},
+      {"Ages", 73, ages},
+      {"Damping", 74, damping},
+      {"Radius", 78, {0x02}},
+      {"AuxByte", 79, {0x09}},
+      {"Collides", 80, {0xFF}},
+      {"SpareByte", 81, {0x00}},
+  };
+}
+
+void FillGoldenItemBody(TObjekt& o) {
+  o.CellX = 3;
+  o.CellY = 0x0104;
+  o.OffsetX = -10.0f;
+  o.OffsetY = 15.0f;
+  o.VelocityX = 1.0f;
+  o.VelocityY = -0.5f;
+  o.Spin = 3.0f;
+  o.Angle = 270.0f;
+  o.Radius = 2;
+  o.AuxByte = 9;
+  o.Collides = true;
+}
+
+std::vector<Field> Joined(std::vector<Field> head, const std::vector<Field>& rest) {
+  head.insert(head.end(), rest.begin(), rest.end());
+  return head;
+}
+
+// Writes the object, compares with the layout, reads the golden bytes into a
+// fresh object of the class and writes that again: the same bytes.
+void ExpectGolden(const TObjekt& object, const std::vector<Field>& layout) {
+  const Bytes golden = Assemble(layout, static_cast<size_t>(object.RecordSize));
+  ExpectFields(Written(object), layout);
+  auto read = ClassForCode(object.ClassCode)->Create();
+  ASSERT_TRUE(ReadGolden(*read, golden));
+  EXPECT_EQ(Written(*read), golden);
+}
+
+TEST(GoldenRecords, ItemAndWeaponRecords) {
+  for (uint16_t code : {kItemCode, kWeaponCode}) {
+    SCOPED_TRACE("class code " + std::to_string(code));
+    auto item = ClassForCode(code)->Create();
+    item->SetName("Lamp");
+    item->Texture = 0x0102;
+    item->BaseTexture = 0x0100;
+    item->Width = 16;
+    item->Height = 24;
+    FillGoldenItemBody(*item);
+    const auto layout =
+        Joined(ItemHead({static_cast<uint8_t>(code), 0x00}, Text30("Lamp"), {0x02, 0x01},
+                        {0x00, 0x01}, {0xFF}, {0x10}, {0x18}),
+               GoldenItemBody({0x02}, {0x00, 0x00}, {0xFF}, {0x00}, {0x00, 0x00, 0x00, 0x00}));
+    ExpectGolden(*item, layout);
+    auto read = ClassForCode(code)->Create();
+    ASSERT_TRUE(ReadGolden(*read, Assemble(layout, 82)));
+    EXPECT_EQ(read->NameText(), "Lamp");
+    EXPECT_EQ(read->CellY, 0x0104);
+    EXPECT_EQ(read->OffsetX, -10.0f);
+    EXPECT_EQ(read->VelocityY, -0.5f);
+    EXPECT_EQ(read->Angle, 270.0f);
+    EXPECT_TRUE(read->Collectable);
+    EXPECT_TRUE(read->Collides);
+  }
+}
+
+TEST(GoldenRecords, ParticleAndLightParticleRecords) {
+  const std::vector<Field> particleTail = {
+      {"Turn", 82, {0x00, 0x00, 0x40, 0xC0}},
+      {"AnimLoop", 86, {0xFF}},
+      {"AnimDivider", 87, {0x03}},
+      {"MaxAlpha", 88, {0x40}},
+  };
+  const auto head = [](uint8_t code) {
+    return Joined(
+        ItemHead({code, 0x00}, Text30(""), {0x5C, 0x00}, {0x5C, 0x00}, {0x80}, {0x08}, {0x08}),
+        GoldenItemBody({0x02}, {0x64, 0x00}, {0x00}, {0xFF}, {0x77, 0xBE, 0x7F, 0x3F}));
+  };
+  const auto fill = [](TParticle& p) {
+    FillGoldenItemBody(p);
+    p.Alpha = 128;
+    p.Turn = -3.0f;
+    p.AnimLoop = true;
+    p.AnimDivider = 3;
+    p.MaxAlpha = 64;
+    p.Lifetime = 500;  // not stored
+  };
+  TParticle particle;
+  fill(particle);
+  ExpectGolden(particle, Joined(head(kParticleCode), particleTail));
+
+  TLightParticle light;
+  fill(light);
+  light.GlowColour = 0x00C03000;
+  light.GlowRadius = 6;
+  auto lightLayout = Joined(head(kLightParticleCode), particleTail);
+  lightLayout.push_back({"GlowColour", 89, {0x00, 0x30, 0xC0, 0x00}});
+  lightLayout.push_back({"GlowRadius", 93, {0x06}});
+  ExpectGolden(light, lightLayout);
+
+  TLightParticle read;
+  ASSERT_TRUE(ReadGolden(read, Assemble(lightLayout, 94)));
+  EXPECT_EQ(read.Turn, -3.0f);
+  EXPECT_TRUE(read.AnimLoop);
+  EXPECT_EQ(read.AnimDivider, 3);
+  EXPECT_EQ(read.MaxAlpha, 64);
+  EXPECT_EQ(read.GlowColour, 0x00C03000u);
+  EXPECT_EQ(read.GlowRadius, 6);
+  EXPECT_EQ(read.Lifetime, 100) << "the lifetime is not stored";
+}
+
+TEST(GoldenRecords, ControllableRecord) {
+  TControllable controllable;
+  FillGoldenItemBody(controllable);
+  controllable.Drivable = false;
+  controllable.Occupied = true;
+  auto layout =
+      Joined(ItemHead({0x09, 0x00}, Text30(""), {0x00, 0x00}, {0x00, 0x00}, {0xFF}, {0x00}, {0x00}),
+             GoldenItemBody({0x02}, {0x00, 0x00}, {0x00}, {0x00}, {0x00, 0x00, 0x00, 0x00}));
+  layout.push_back({"Drivable", 82, {0x00}});
+  layout.push_back({"Occupied", 83, {0xFF}});
+  ExpectGolden(controllable, layout);
+  TControllable read;
+  ASSERT_TRUE(ReadGolden(read, Assemble(layout, 84)));
+  EXPECT_FALSE(read.Drivable);
+  EXPECT_TRUE(read.Occupied);
+}
+
+TEST(GoldenRecords, WidgetRecords) {
+  struct Case {
+    uint16_t code;
+    uint8_t width, height;
+  };
+  for (const Case& c : {Case{kInterfaceObjektCode, 0, 0}, Case{kButtonCode, 64, 16},
+                        Case{kStatusBarCode, 105, 41}}) {
+    SCOPED_TRACE("class code " + std::to_string(c.code));
+    auto widget = ClassForCode(c.code)->Create();
+    widget->SetName("OK");
+    widget->Texture = widget->BaseTexture = 86;
+    widget->OffsetX = 640.0f;
+    widget->OffsetY = -8.0f;
+    widget->Angle = 45.0f;
+    widget->CellX = 9;  // not part of a widget record
+    auto layout = ItemHead({static_cast<uint8_t>(c.code), 0x00}, Text30("OK"), {0x56, 0x00},
+                           {0x56, 0x00}, {0xFF}, {c.width}, {c.height});
+    layout.push_back({"OffsetX", 41, {0x00, 0x00, 0x20, 0x44}});
+    layout.push_back({"OffsetY", 45, {0x00, 0x00, 0x00, 0xC1}});
+    layout.push_back({"Angle", 49, {0x00, 0x00, 0x34, 0x42}});
+    ExpectGolden(*widget, layout);
+    auto read = ClassForCode(c.code)->Create();
+    ASSERT_TRUE(ReadGolden(*read, Assemble(layout, 53)));
+    EXPECT_EQ(read->OffsetX, 640.0f);
+    EXPECT_EQ(read->OffsetY, -8.0f);
+    EXPECT_EQ(read->Angle, 45.0f);
+    EXPECT_EQ(read->CellX, 0);
+  }
+}
+
 // ------------------------------------------------------------- round trips
 
 // Fills a record body with varied bytes, Booleans and all.

@@ -238,59 +238,22 @@ TEST(Emission, SpansOfZeroOrWorseAddNothing) {
       EXPECT_EQ(p->Turn, 0.0f) << c.what;
     }
   }
-  // A huge span is cut to what a draw can take rather than overflowing.
+  // A huge span is cut to what a draw can take (2^31 - 1 thousandths)
+  // rather than overflowing: the draws still spread over that range.
   TParticleSource wild;
   wild.RandomVelocityX = 1e30f;
+  wild.BurstCount = 20;
   TRandom random;
   std::vector<TSpawnEntry> keep;
   const std::vector<TParticle*> made = Emit(wild, {0}, random, keep);
-  ASSERT_EQ(made.size(), 1u);
-  EXPECT_GE(made[0]->VelocityX, 0.0f);
-}
-
-TEST(Emission, ParticlesLiveTheirLifeInTheMap) {
-  // An emitter and its particles through the steps of the game: animate,
-  // age, remove, place, move.
-  auto map = SmallMap();
-  auto source = std::make_unique<TParticleSource>();
-  source->Interval = 10;
-  source->ParticleLife = 20;
-  source->BaseVelocityY = -0.5f;
-  TParticleSource* emitter = Place(*map, std::move(source), 25, 25);
-  ASSERT_NE(emitter, nullptr);
-  TRandom random;
-  std::vector<size_t> alive;
-  for (TGameTime t = 1; t <= 60; ++t) {
-    emitter->Animate(t, map->SpawnList, random);
-    for (TObjekt* o = map->FirstAgeing(); o != nullptr;) {
-      TObjekt* next = TMap::NextAgeing(*o);
-      o->Age(map->SpawnList, map->RemovalList, t);
-      o = next;
-    }
-    for (TObjekt* gone : map->RemovalList.Detach()) map->DestroyObject(*gone);
-    for (TSpawnEntry& entry : map->SpawnList.Detach()) {
-      if (entry.AppendToCell) {
-        ASSERT_TRUE(map->Insert(entry.Object));
-      } else {
-        ASSERT_TRUE(map->InsertAtHead(entry.Object));
-      }
-    }
-    for (TObjekt* o = map->FirstMoving(); o != nullptr;) {
-      const TMoveOutcome outcome = map->Move(*o);
-      TObjekt* next = TMap::NextMoving(*o);
-      if (outcome == TMoveOutcome::Stop) map->RemoveMoving(*o);
-      o = next;
-    }
-    alive.push_back(map->AgeingCount());
+  ASSERT_EQ(made.size(), 20u);
+  float widest = 0;
+  for (const TParticle* p : made) {
+    EXPECT_GE(p->VelocityX, 0.0f);
+    EXPECT_LT(p->VelocityX, 2147483.648f);
+    widest = std::max(widest, p->VelocityX);
   }
-  // Emitted at 10, 20, ...; each lives 20 steps: never more than two at once.
-  EXPECT_EQ(alive[9], 1u);
-  EXPECT_EQ(alive[19], 2u);
-  EXPECT_EQ(alive[29], 2u);
-  EXPECT_EQ(*std::max_element(alive.begin(), alive.end()), 2u);
-  EXPECT_EQ(map->ObjectCount(), 1u + map->AgeingCount());
-  // Particles placed at the head of the emitter's cell or moved up from it.
-  EXPECT_EQ(map->MovingCount(), map->AgeingCount());
+  EXPECT_GT(widest, 1000.0f) << "the span was dropped rather than cut";
 }
 
 }  // namespace

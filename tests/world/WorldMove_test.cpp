@@ -1,5 +1,6 @@
 // Move: border bounce, offsets and cells, angles, collision distance, kills
-// and respawns, leaving the map, and the moving-list walk of a step.
+// and respawns, and leaving the map. The step's walk of the moving list is
+// tested through the step itself (tests/shell).
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -9,22 +10,6 @@
 #include "world/WorldTestSupport.h"
 
 namespace {
-
-// One motion pass the way the simulation step runs it: the next entry is read
-// only after Move has returned.
-std::vector<TObjekt*> MovePass(TMap& map) {
-  std::vector<TObjekt*> moved;
-  TObjekt* object = map.FirstMoving();
-  while (object != nullptr) {
-    moved.push_back(object);
-    const TMoveOutcome outcome = map.Move(*object);
-    TObjekt* next = TMap::NextMoving(*object);
-    if (outcome == TMoveOutcome::Stop) map.RemoveMoving(*object);
-    if (outcome == TMoveOutcome::Destroyed) map.DestroyObject(*object);
-    object = next;
-  }
-  return moved;
-}
 
 std::unique_ptr<TProbe> Mover(float vx, float vy = 0, uint8_t radius = 0) {
   auto probe = std::make_unique<TProbe>(radius);
@@ -482,83 +467,6 @@ TEST(MoveLeaving, APlayerIsHeldAtTheBorderInsteadOfLeaving) {
     EXPECT_TRUE(map->CellInside(player->CellX, player->CellY));
     EXPECT_EQ(map->ObjectByID(player->ID), player);
   }
-}
-
-// --- The moving-list walk ---
-
-TEST(MovePass, MoveMayDestroyTheNextMovingObject) {
-  auto map = SmallMap(true);
-  // Placed oldest first; the moving list is newest first: bullet, target, far.
-  TProbe* far = Place(*map, Mover(1), 40, 40);
-  auto target = Mover(0.5f, 0, 4);
-  target->diesOfDamage = true;
-  TProbe* victim = Place(*map, std::move(target), 20, 20, 2);
-  auto bulletObject = std::make_unique<TBullet>();
-  bulletObject->VelocityX = 1;
-  bulletObject->VelocityY = 0;
-  TBullet* bullet = Place(*map, std::move(bulletObject), 20, 20, -1);
-  for (TObjekt* o : std::vector<TObjekt*>{far, victim, bullet})
-    ASSERT_TRUE(map->RegisterObject(*o));
-  ASSERT_EQ(MovingList(*map), (std::vector<TObjekt*>{bullet, victim, far}));
-
-  const std::vector<TObjekt*> moved = MovePass(*map);
-  // The target died in the bullet's Move and was never visited itself.
-  EXPECT_EQ(moved, (std::vector<TObjekt*>{bullet, far}));
-  EXPECT_EQ(MovingList(*map), std::vector<TObjekt*>{far});
-  EXPECT_EQ(far->OffsetX, 1.0f);
-  EXPECT_EQ(map->ObjectCount(), 1u);
-  EXPECT_EQ(map->ObjectByID(1), far);
-  EXPECT_EQ(map->ObjectByID(2), nullptr);
-  EXPECT_EQ(map->ObjectByID(3), nullptr);
-  EXPECT_EQ(map->IDPool.UsedCount, 1);
-}
-
-TEST(MovePass, TableAndPoolStayConsistentThroughManySteps) {
-  auto map = SmallMap(true);
-  TRandom random(99);
-  std::vector<TObjekt*> registered;
-  for (int i = 0; i < 300; ++i) {
-    auto object = std::make_unique<TProbe>(static_cast<uint8_t>(random.Random(3)));
-    object->diesOfDamage = random.Random(2) == 0;
-    object->VelocityX = static_cast<float>(random.Random(41) - 20);
-    object->VelocityY = static_cast<float>(random.Random(41) - 20);
-    TProbe* placed = Place(*map, std::move(object), 3 + random.Random(44), 3 + random.Random(44));
-    ASSERT_NE(placed, nullptr);
-    ASSERT_TRUE(map->RegisterObject(*placed));
-  }
-  // Fast ones that run off the map within a few steps.
-  for (int i = 0; i < 20; ++i) {
-    TProbe* placed = Place(*map, Mover(300, 0), 10, 3 + 2 * i);
-    ASSERT_TRUE(map->RegisterObject(*placed));
-  }
-  // Bullets that destroy what they hit.
-  for (int i = 0; i < 100; ++i) {
-    auto bullet = std::make_unique<TBullet>();
-    bullet->VelocityX = static_cast<float>(random.Random(21) - 10);
-    TBullet* placed = Place(*map, std::move(bullet), 3 + random.Random(44), 3 + random.Random(44));
-    ASSERT_TRUE(map->RegisterObject(*placed));
-  }
-  for (int step = 0; step < 60; ++step) {
-    MovePass(*map);
-    size_t inCells = 0;
-    int32_t entries = 0;
-    for (int x = 0; x < map->Width(); ++x) {
-      for (int y = 0; y < map->Height(); ++y) {
-        for (TObjekt* o : CellList(*map, x, y)) {
-          ++inCells;
-          ASSERT_EQ(o->CellX, x);
-          ASSERT_EQ(o->CellY, y);
-          ASSERT_EQ(map->ObjectByID(o->ID), o);
-        }
-      }
-    }
-    for (int32_t id = 1; id <= 420; ++id) entries += map->ObjectByID(id) != nullptr;
-    ASSERT_EQ(inCells, map->ObjectCount()) << "step " << step;
-    ASSERT_EQ(static_cast<size_t>(entries), inCells) << "step " << step;
-    ASSERT_EQ(map->IDPool.UsedCount, entries);
-    ASSERT_EQ(map->IDPool.UsedCount + map->IDPool.FreeCount, 1'000'000);
-  }
-  EXPECT_LE(map->ObjectCount(), 400u) << "the fast ones have left";
 }
 
 }  // namespace

@@ -136,7 +136,10 @@ std::optional<size_t> PosixUdpEndpoint::Receive(uint8_t* buffer, size_t capacity
     if (header->cmsg_level != IPPROTO_IP || header->cmsg_type != IP_PKTINFO) continue;
     in_pktinfo info{};
     std::memcpy(&info, CMSG_DATA(header), sizeof info);
-    RememberLocalAddress(ntohl(from.sin_addr.s_addr), ntohs(from.sin_port), info.ipi_addr.s_addr);
+    // The local address, not the header's destination: for a broadcast query the
+    // destination is the broadcast address, which no reply may come from.
+    RememberLocalAddress(ntohl(from.sin_addr.s_addr), ntohs(from.sin_port),
+                         info.ipi_spec_dst.s_addr);
   }
   char text[INET_ADDRSTRLEN] = {};
   inet_ntop(AF_INET, &from.sin_addr, text, sizeof text);

@@ -1,0 +1,74 @@
+#!/usr/bin/env bash
+# Logs that cannot be written never end the game: a headless dedicated
+# server and a client whose Chatlog.txt and netlog.txt cannot be opened
+# (folders stand in their place, which even root cannot write) play on
+# through the join and its chat lines, and each reports the lost logs once
+# in its error.log.
+set -u
+GAME=${1:?usage: unwritable_logs_test.sh path/to/game}
+BIN=$(dirname "$GAME")
+WORK=$(mktemp -d)
+PIDS=()
+cleanup() {
+  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  rm -rf "$WORK"
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for f in "$WORK"/*.out "$WORK"/*/error.log; do echo "--- $f"; cat "$f"; done
+  exit 1
+}
+
+for who in server ann; do
+  mkdir -p "$WORK/$who"
+  cp "$GAME" "$WORK/$who/game"
+  for item in GFX SFX Maps Players Keysettings.ini; do cp -r "$BIN/$item" "$WORK/$who/"; done
+  mkdir "$WORK/$who/Chatlog.txt" "$WORK/$who/netlog.txt"
+done
+
+port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo $((20000 + RANDOM % 20000)); }
+SERVER_PORT=$(port)
+"$WORK/server/game" -headless -dedicated -netlog -map Save2 -localport "$SERVER_PORT" \
+  >"$WORK/server.out" 2>&1 &
+SERVER=$!
+PIDS+=("$SERVER")
+# Up once it answers a status query (SERVER_QUERY 255, SERVER_INFO 254).
+answers() {
+  exec 3<>"/dev/udp/127.0.0.1/$SERVER_PORT"
+  printf '\xff' >&3
+  local reply
+  reply=$(timeout 1 head -c 1 <&3 2>/dev/null | od -An -tu1 | tr -d ' ')
+  exec 3>&-
+  [[ "$reply" == 254 ]]
+}
+for _ in $(seq 1 60); do answers && break; sleep 0.5; done
+"$WORK/ann/game" -headless -netlog -connect 127.0.0.1 "$SERVER_PORT" -user Ann -pwd a \
+  -localport "$(port)" >"$WORK/ann.out" 2>&1 &
+ANN=$!
+PIDS+=("$ANN")
+
+# The join makes the "Ann connected." chat line on both sides, and a
+# stream of datagrams for the net logs.
+reported() { [[ "$(grep -cs "$2" "$WORK/$1/error.log")" == 1 ]]; }
+all_reported() {
+  reported server Chatlog.txt && reported server netlog.txt &&
+    reported ann Chatlog.txt && reported ann netlog.txt
+}
+for _ in $(seq 1 120); do
+  all_reported && break
+  sleep 0.5
+done
+all_reported || fail "the lost logs were not each reported once"
+[[ -s "$WORK/server/Players/Ann.plr" ]] || fail "Ann did not get an account"
+# Play goes on: more chat and datagrams, and still one report each.
+sleep 2
+kill -0 "$SERVER" 2>/dev/null || fail "the server ended"
+kill -0 "$ANN" 2>/dev/null || fail "the client ended"
+all_reported || fail "a lost log was reported more than once"
+
+kill -TERM "$SERVER"
+wait "$SERVER"
+status=$?
+[[ $status -eq 0 ]] || fail "server ended with status $status"
+echo "PASS: server and client played on with unwritable logs and reported each once"
