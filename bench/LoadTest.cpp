@@ -134,7 +134,9 @@ class ServerProcess {
     const std::string maxText = std::to_string(kMaxPlayers);
     std::vector<std::string> words = {"game",  "-headless",  "-dedicated",  "-map",
                                       "Save2", "-localport", portText,      "-maxplayers",
-                                      maxText, "-steptimes", kStepTimesFile};
+                                      maxText, "-steptimes", kStepTimesFile,
+                                      // Every client joins from one address.
+                                      "-nologinlimits"};
     std::vector<char*> args;
     for (std::string& word : words) args.push_back(word.data());
     args.push_back(nullptr);

@@ -99,18 +99,20 @@ struct World {
       // Keep the folder small; the account logic runs either way.
       if (++saves < 500) Save(path, player);
     };
-    s.verifyPassword = [](const TPlayer& player, std::string_view password) {
-      return password.size() < 2 || player.Password[0] == static_cast<uint8_t>(password[0]);
+    s.checkCredential = [](const TPasswordField& field, std::string_view password) {
+      TCredentialCheck check;
+      check.Opens = password.size() < 2 || field[0] == static_cast<uint8_t>(password[0]);
+      if (check.Opens && field[0] != 0) {
+        TPasswordField hashed{};
+        hashed[1] = 1;
+        check.Rehashed = hashed;
+      }
+      return check;
     };
-    s.upgradeCredential = [](TPlayer& player, std::string_view) {
-      const bool plain = player.Password[0] != 0;
-      player.Password.fill(0);
-      player.Password[1] = 1;
-      return plain;
-    };
-    s.setCredential = [](TPlayer& player, std::string_view password) {
-      player.Password.fill(0);
-      if (!password.empty()) player.Password[0] = static_cast<uint8_t>(password[0]);
+    s.makeCredential = [](std::string_view password) {
+      TPasswordField field{};
+      if (!password.empty()) field[0] = static_cast<uint8_t>(password[0]);
+      return field;
     };
     s.dayTime = [] { return 43200u; };
     return s;
@@ -163,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const uint8_t modes = size > 0 ? data[0] : 0;
   state.DedicatedMode = (modes & 1) != 0;
   state.NetLogEnabled = false;
+  state.Options.LoginLimits = (modes & 8) == 0;
   state.MaxPlayers = static_cast<uint16_t>((modes & 6) == 0 ? 1024 : 2 + ((modes >> 1) & 3));
   if (!state.DedicatedMode) {
     state.ClientSlots[0] = std::make_unique<TNetObjCont>();
@@ -192,11 +195,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       datagram.Host = kSources[control & 3].host;
       datagram.Port = kSources[control & 3].port;
       HandleDatagram(state, network, sessions, datagram);
+      // Most logins end before the next datagram; some stay running past it.
+      if ((control & 8) == 0) host.SettleLogins();
       if (control & 4) host.NetworkTick();
     }
     at += length;
   }
 
+  host.SettleLogins();
   // The tables stay whole whatever arrived.
   int32_t occupied = 0;
   for (const auto& slot : state.ClientSlots) occupied += slot != nullptr;

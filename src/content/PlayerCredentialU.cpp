@@ -88,6 +88,15 @@ bool VerifyPlayerPassword(const TPasswordField& field, std::string_view password
   return false;
 }
 
+TCredentialCheck CheckPlayerCredential(const TPasswordField& field, std::string_view password) {
+  TCredentialCheck check;
+  check.Opens = VerifyPlayerPassword(field, password);
+  if (check.Opens && CredentialForm(field) == TCredentialForm::Plain) {
+    check.Rehashed = HashPlayerPassword(password);
+  }
+  return check;
+}
+
 void SetPlayerCredential(TPlayer& player, std::string_view password) {
   player.Password = HashPlayerPassword(password);
 }

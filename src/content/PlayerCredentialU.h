@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <stdexcept>
 #include <string_view>
@@ -53,6 +54,15 @@ bool VerifyPlayerPassword(const TPasswordField& field, std::string_view password
 // Equality of two byte strings that looks at every byte whatever it finds, so
 // its time tells nothing about where they differ (only their lengths count).
 bool ConstantTimeEqual(std::span<const uint8_t> a, std::span<const uint8_t> b);
+
+// A login's check on a copy of the stored field, safe on any thread: whether
+// password opens it, and for a plain field that it opens, the hashed field
+// to store instead.
+struct TCredentialCheck {
+  bool Opens = false;
+  std::optional<TPasswordField> Rehashed;
+};
+TCredentialCheck CheckPlayerCredential(const TPasswordField& field, std::string_view password);
 
 // A new account: the player's field gets the hash of password.
 void SetPlayerCredential(TPlayer& player, std::string_view password);

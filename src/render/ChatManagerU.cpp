@@ -4,14 +4,36 @@
 
 #include "log/LogFiles.h"
 
+std::string PrintableText(std::string_view text, size_t maxLength) {
+  std::string kept;
+  kept.reserve(std::min(text.size(), maxLength));
+  for (const char c : text) {
+    if (kept.size() >= maxLength) break;
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || byte == 127) continue;
+    kept += c;
+  }
+  return kept;
+}
+
 TChatManager::TChatManager(TLogFiles* logs) : logs_(logs) {}
 
 void TChatManager::AddMessage(const std::string& name, const std::string& text, uint32_t nameColour,
                               uint32_t textColour, int64_t time) {
-  if (LogEnabled && logs_ != nullptr) logs_->Chat(name + ": " + text, time);
-  messages_.push_front(MessageCont{text, textColour, name, nameColour, time});
+  std::string shownName = PrintableText(name);
+  std::string shownText = PrintableText(text);
+  if (LogEnabled && logs_ != nullptr) logs_->Chat(shownName + ": " + shownText, time);
+  messages_.push_front(
+      MessageCont{std::move(shownText), textColour, std::move(shownName), nameColour, time});
   // The cursor keeps pointing at the same message.
   if (cursor_ < messages_.size() - 1) ++cursor_;
+  KeepNewest(MaxMessages);
+}
+
+void TChatManager::KeepNewest(size_t count) {
+  if (messages_.size() <= count) return;
+  messages_.resize(count);
+  if (cursor_ >= messages_.size()) cursor_ = static_cast<size_t>(-1);
 }
 
 void TChatManager::ExpireMessages(int64_t now) {

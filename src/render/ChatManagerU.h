@@ -6,6 +6,11 @@
 #include <cstdint>
 #include <deque>
 #include <string>
+#include <string_view>
+
+// The text without control characters (below 32, and 127), so no line can
+// break or forge another, cut to at most maxLength bytes.
+std::string PrintableText(std::string_view text, size_t maxLength = std::string_view::npos);
 
 class TLogFiles;
 
@@ -24,12 +29,15 @@ class TChatManager {
   explicit TChatManager(TLogFiles* logs = nullptr);
 
   // Writes the log line first (when logging is on), then keeps the message
-  // as the newest. A log that cannot be written is reported by the logs and
-  // the message is kept all the same.
+  // as the newest; name and text lose their control characters first, and
+  // past MaxMessages the oldest message goes. A log that cannot be written is
+  // reported by the logs and the message is kept all the same.
   void AddMessage(const std::string& name, const std::string& text, uint32_t nameColour,
                   uint32_t textColour, int64_t time);
   // Drops every message older than the lifetime at `now`.
   void ExpireMessages(int64_t now);
+  // Drops all but the newest count messages (those that fit on the screen).
+  void KeepNewest(size_t count);
 
   // Read-out from the newest to the oldest message.
   bool FirstMessage();
@@ -46,6 +54,8 @@ class TChatManager {
   bool InputActive = false;
   int64_t Lifetime = 30'000'000;
   int64_t FadeTime = 3'000'000;
+  // More lines than any screen shows are never kept.
+  size_t MaxMessages = 128;
   std::string InputLine;
 
  private:

@@ -55,11 +55,22 @@ void DXGraphics::DrawChat(int64_t now) {
   chat.ExpireMessages(now);
   int32_t line = 0;
   const int32_t bottom = BackBufferHeight - kLineHeight;
+  // Only what lies inside the view is handed to the device, so a long text
+  // builds no glyph nobody sees.
+  const auto drawVisible = [this](int32_t x, int32_t y, uint32_t colour, const std::string& text) {
+    if (x >= BackBufferWidth) return;
+    const auto columns =
+        static_cast<size_t>((BackBufferWidth - x + kTextCellWidth - 1) / kTextCellWidth);
+    DrawText(x, y, colour, text.size() > columns ? text.substr(0, columns) : text);
+  };
   if (chat.InputActive) {
     DrawText(0, bottom, kOverlayRed, "Say:");
-    DrawText(5 * kTextCellWidth, bottom, kOverlayRed, chat.InputLine);
+    drawVisible(5 * kTextCellWidth, bottom, kOverlayRed, chat.InputLine);
     line = 1;
   }
+  // Lines that would start above the top of the view are not kept.
+  const int32_t fitting = std::max(0, BackBufferHeight / kLineHeight - line);
+  chat.KeepNewest(static_cast<size_t>(fitting));
   // The newest message sits lowest; each fades out over its last seconds.
   for (bool more = chat.FirstMessage(); more; more = chat.NextMessage()) {
     const int32_t y = BackBufferHeight - kLineHeight * (line + 1);
@@ -70,9 +81,12 @@ void DXGraphics::DrawChat(int64_t now) {
           RoundAlpha(255.0 * static_cast<double>(remaining) / static_cast<double>(chat.FadeTime));
     }
     const std::string name = chat.MessageName();
-    DrawText(0, y, SetAlpha(chat.MessageNameColour(), alpha), name + ":");
-    DrawText(static_cast<int32_t>(name.size() + 2) * kTextCellWidth, y,
-             SetAlpha(chat.MessageTextColour(), alpha), chat.MessageText());
+    drawVisible(0, y, SetAlpha(chat.MessageNameColour(), alpha), name + ":");
+    const int64_t textX = static_cast<int64_t>(name.size() + 2) * kTextCellWidth;
+    if (textX < BackBufferWidth) {
+      drawVisible(static_cast<int32_t>(textX), y, SetAlpha(chat.MessageTextColour(), alpha),
+                  chat.MessageText());
+    }
     ++line;
   }
 }

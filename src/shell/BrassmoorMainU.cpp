@@ -406,15 +406,10 @@ TNetServices TFBrassmoor::MakeNetServices() {
   net.writePlayerFileLater = [this](const std::filesystem::path& path, std::vector<uint8_t> bytes) {
     if (playerSaves_) playerSaves_->Write(path, std::move(bytes));
   };
-  net.verifyPassword = [](const TPlayer& player, std::string_view password) {
-    return VerifyPlayerPassword(player.Password, password);
+  net.checkCredential = [](const TPasswordField& field, std::string_view password) {
+    return CheckPlayerCredential(field, password);
   };
-  net.upgradeCredential = [](TPlayer& player, std::string_view password) {
-    return UpgradePlayerCredential(player, password);
-  };
-  net.setCredential = [](TPlayer& player, std::string_view password) {
-    SetPlayerCredential(player, password);
-  };
+  net.makeCredential = [](std::string_view password) { return HashPlayerPassword(password); };
   net.dayTime = [this] { return graphics_ ? graphics_->DayTime : 0u; };
   net.setDayTime = [this](uint32_t time) {
     if (graphics_) graphics_->DayTime = time;
@@ -446,6 +441,9 @@ void TFBrassmoor::WaitForMessages(int64_t timeoutTicks) {
 
 void TFBrassmoor::ProcessMessages() {
   services_.window.PumpMessages(*this);
+  // Logins whose password checks ended on the workers are answered here,
+  // every pass, so no answer waits for the once-a-second tick.
+  if (hostSession_) hostSession_->PollLogins();
 }
 
 bool TFBrassmoor::WindowActive() {

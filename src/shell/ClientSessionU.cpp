@@ -4,6 +4,7 @@
 #include <exception>
 #include <utility>
 
+#include "render/ChatManagerU.h"
 #include "world/ObjectRecords.h"
 #include "world/ObjektCore.h"
 
@@ -314,7 +315,7 @@ void TClientSession::RemoveSlot(uint32_t id, bool announce) {
 }
 
 void TClientSession::HandleDeny(TDatagram data, const char* prefix) {
-  const std::string text = prefix + WireText(data, 1);
+  const std::string text = prefix + PrintableText(WireText(data, 1));
   if (services_.showMessageBox) services_.showMessageBox(text);
   state_.QuitRequested = true;
 }
@@ -323,6 +324,9 @@ void TClientSession::HandleQueuePosition(TDatagram data) {
   AddChatLine(services_, "SERVER",
               "Entered JoinQueue: " + std::to_string(data[2]) + " of " + std::to_string(data[1]),
               kChatServerName, kChatNotice);
+  // Tells the host this waiting peer is still there (a host that does not
+  // look for it ignores it).
+  SendToHost(CLIENT_ALIVE);
 }
 
 void TClientSession::HandleChat(TDatagram data) {

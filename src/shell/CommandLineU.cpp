@@ -100,6 +100,8 @@ bool Scan(const std::vector<std::string>& args, TStartOptions& o, const HostReso
       // never needed.
       o.Headless = true;
       o.SoundOn = false;
+    } else if (a == "-nologinlimits") {
+      o.LoginLimits = false;
     } else if (a == "-statedump") {
       if (left < 1) continue;
       o.StateDumpPath = args[++i];
@@ -171,6 +173,7 @@ std::string CommandLineHelp() {
          "  -novsync              do not wait for the vertical retrace\n"
          "  -nosound              no sound\n"
          "  -headless             no window and no sound, as -nosound (servers, tests)\n"
+         "  -nologinlimits        a server limits no address's logins or queue places (tests)\n"
          "  -statedump FILE       write the local player's position to FILE every second\n"
          "  -home DIR             write logs, player files, accounts and maps to DIR\n"
          "  -steptimes FILE       at the end, write how late the 25 ms steps ran to FILE\n"

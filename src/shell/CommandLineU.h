@@ -37,6 +37,10 @@ struct TStartOptions {
   // Our additions.
   bool Headless = false;
   bool ShowHelp = false;
+  // A host limits logins and queue entries per address unless
+  // "-nologinlimits" is given (tests and load tests that join many clients
+  // from one address).
+  bool LoginLimits = true;
   // Once a second the local player's position is written here (tests).
   std::string StateDumpPath;
   // Everything the game writes goes here instead of the usual folders.

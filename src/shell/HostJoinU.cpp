@@ -1,11 +1,12 @@
 // The join steps on the host: admission to the queue, the login against the
-// player files with its refusals, the budget, and the object and player
-// download requests.
+// player files with its refusals and limits (the password work runs on the
+// login workers), the budget, and the object and player download requests.
 #include "shell/HostSessionU.h"
 
+#include <exception>
 #include <filesystem>
-#include <stdexcept>
-#include <system_error>
+#include <optional>
+#include <utility>
 
 namespace {
 
@@ -18,18 +19,21 @@ constexpr const char* kNeedMaxDownText = "need to CLIENT_JOIN+CLIENT_LOGIN+CLIEN
 constexpr const char* kNeedRequestAllText =
     "need to CLIENT_JOIN+CLIENT_LOGIN+CLIENT_MAXDOWN+CLIENT_REQUEST_ALL first";
 
-// A file that cannot be looked at (no permission, say) is an error, not a
-// missing file: taking it for missing would start a new account over it.
-bool FileExists(const std::filesystem::path& path) {
-  std::error_code error;
-  const bool exists = std::filesystem::exists(path, error);
-  if (error) throw std::filesystem::filesystem_error("cannot look at the file", path, error);
-  return exists;
-}
-
 }  // namespace
 
 void THostSession::HandleJoin(const std::string& host, uint16_t port) {
+  // A repeated join (its answer was lost) hears its place again.
+  if (TNetObjCont* known = QueuedFrom(host, port)) {
+    known->Silence = 0;
+    known->Heard = true;
+    RepeatPlace(*known);
+    return;
+  }
+  if (limits_.Enforced() && QueuedFromAddress(host) >= kMaxEntriesPerAddress) {
+    PointAt(host, port);
+    network_.SendTextMessage(DENY_JOIN, kTooManyJoinsText);
+    return;
+  }
   const int32_t waiting = QueueLength();
   const uint32_t capacity = EffectiveMaxPlayers();
   uint32_t id = kMaxClientSlots;  // none free
@@ -68,6 +72,19 @@ void THostSession::AcceptJoin(TNetObjCont& entry) {
   entry.BytesThisSecond += network_.SendSlotMessage(SERVER_JOIN_ACCEPT, entry.ID);
 }
 
+void THostSession::RepeatPlace(TNetObjCont& entry) {
+  if (state_.JoinQueue.get() == &entry) {
+    AcceptJoin(entry);
+    return;
+  }
+  const int32_t length = QueueLength();
+  int32_t number = 1;
+  for (const TNetObjCont* e = state_.JoinQueue.get(); e != &entry; e = e->Next.get()) ++number;
+  PointAt(entry);
+  entry.BytesThisSecond +=
+      network_.SendQueuePosition(static_cast<uint8_t>(length), static_cast<uint8_t>(number));
+}
+
 void THostSession::HandleLogin(TDatagram data, const std::string& host, uint16_t port) {
   TNetObjCont* entry = TrustedQueued(WireU16(data, 1), host, port);
   if (entry == nullptr) {
@@ -76,70 +93,211 @@ void THostSession::HandleLogin(TDatagram data, const std::string& host, uint16_t
     return;
   }
   entry->Silence = 0;
+  entry->Heard = true;
+  // A repeat (its answer was lost): the check that runs answers it, and an
+  // accepted login is accepted again without a second check.
+  if (entry->LoginStep == TNetObjCont::TLoginStep::Checking) return;
+  if (entry->LoginStep == TNetObjCont::TLoginStep::Accepted) {
+    PointAt(*entry);
+    entry->BytesThisSecond += network_.SendBare(SERVER_LOGIN_ACCEPT);
+    return;
+  }
   // The name runs to the first zero byte; the password is everything after it.
   const std::string name = WireTextToZero(data, 3);
   const size_t passwordStart = 3 + name.size() + 1;
   const std::string password = WireText(data, passwordStart);
-  entry->LoginName = name;
 
-  const std::string refusal = LoginNameRefusal(name);
+  std::string refusal = LoginNameRefusal(name);
+  if (refusal.empty()) {
+    switch (limits_.Gate(host)) {
+      case TLoginGate::Open:
+        break;
+      case TLoginGate::Busy:
+      case TLoginGate::Refused:
+        refusal = kTooManyAttemptsText;
+        break;
+    }
+  }
+  if (refusal.empty() && NameInUse(name, *entry)) refusal = kAlreadyLoggedInText;
   if (!refusal.empty()) {
+    entry->LoginName = name;
     RefuseLogin(*entry, refusal);
     return;
   }
-  if (!LogIn(*entry, name, password)) return;
-  PointAt(*entry);
-  entry->BytesThisSecond += network_.SendBare(SERVER_LOGIN_ACCEPT);
-  AddChatLine(services_, "SERVER", SlotPlayerName(*entry) + " connected.", kChatServerName,
-              kChatArrival);
+  StartLogin(*entry, name, password);
 }
 
 std::string THostSession::LoginNameRefusal(const std::string& name) const {
-  if (name == "Default") return kDefaultNameText;
+  if (SameLoginName(name, "Default")) return kDefaultNameText;
   if (name.size() > kMaxLoginName) return kNameTooLongText;
   if (!IsUsableFileName(name)) return kUnusableNameText;
   return {};
 }
 
-bool THostSession::LogIn(TNetObjCont& entry, const std::string& name, const std::string& password) {
-  // An account is read from the user's folder, or from the shipped players
-  // until its first save; it is always saved to the user's folder.
-  const std::filesystem::path path = PlayerFilePath(state_.Folders.data, name);
-  const std::filesystem::path found = state_.Folders.Find(PlayerFileName(name));
-  if (FileExists(found)) {
-    LoadPlayerInto(entry, found);
-    TPlayer* player = entry.Player.Get();
-    if (player == nullptr)
-      throw std::runtime_error("player file " + found.string() + " gave no player");
-    if (!services_.verifyPassword || !services_.verifyPassword(*player, password)) {
-      RefuseLogin(entry, kWrongPasswordText);
-      return false;
+bool THostSession::NameInUse(const std::string& name, const TNetObjCont& asking) const {
+  for (const auto& slot : state_.ClientSlots) {
+    if (!slot) continue;
+    if (SameLoginName(slot->LoginName, name) || SameLoginName(SlotPlayerName(*slot), name)) {
+      return true;
     }
-    // A file made by hand keeps its password in the clear until its owner
-    // logs in; from then on it holds the hash.
-    if (services_.upgradeCredential && services_.upgradeCredential(*player, password)) {
-      SavePlayerOf(entry, path);
+  }
+  // A listen server's own player has a name but no login.
+  if (!state_.DedicatedMode && SameLoginName(state_.UserName, name)) return true;
+  for (const TNetObjCont* e = state_.JoinQueue.get(); e != nullptr; e = e->Next.get()) {
+    if (e != &asking && e->LoginStep != TNetObjCont::TLoginStep::None &&
+        SameLoginName(e->LoginName, name)) {
+      return true;
     }
-    return true;
+  }
+  return false;
+}
+
+void THostSession::StartLogin(TNetObjCont& entry, const std::string& name,
+                              const std::string& password) {
+  std::optional<std::filesystem::path> path;
+  try {
+    // The user's folder first: an account there shadows a shipped one.
+    path = FindPlayerFile(state_.Folders.data, name);
+    if (!path && state_.Folders.content != state_.Folders.data) {
+      path = FindPlayerFile(state_.Folders.content, name);
+    }
+    if (path) {
+      LoadPlayerInto(entry, *path);
+      if (entry.Player.Get() == nullptr) throw std::runtime_error("the file gave no player");
+    }
+  } catch (const std::exception& error) {
+    LogNetError(services_, "Login of " + name + " refused: player file " +
+                               (path ? path->string() : name) + " unreadable: " + error.what());
+    entry.LoginName = name;
+    RefuseLogin(entry, kPlayerFileDamagedText);
+    return;
+  }
+
+  if (path) {
+    // The file keeps the spelling of its first login.
+    entry.LoginName = path->stem().string();
+    const TPasswordField field = entry.Player.Get()->Password;
+    auto check = services_.checkCredential;
+    StartCheck(
+        entry,
+        [check, field, password] {
+          TLoginOutcome outcome;
+          if (!check) return outcome;
+          const TCredentialCheck result = check(field, password);
+          outcome.Opens = result.Opens;
+          outcome.NewField = result.Rehashed;
+          return outcome;
+        },
+        false);
+    return;
   }
 
   // A new name: the account is made from the template.
+  entry.LoginName = name;
+  if (!limits_.MayCreateAccount(entry.Host)) {
+    RefuseLogin(entry, kTooManyAccountsText);
+    return;
+  }
   const std::filesystem::path templatePath = state_.Folders.Find(PlayerFileName("Default"));
-  if (!FileExists(templatePath)) {
-    LogNetError(services_,
-                "New account " + name + " refused: " + templatePath.string() + " is missing");
-    RefuseLogin(entry, kNoTemplateText);
-    return false;
+  try {
+    std::error_code error;
+    if (!std::filesystem::exists(templatePath, error) && !error) {
+      LogNetError(services_,
+                  "New account " + name + " refused: " + templatePath.string() + " is missing");
+      RefuseLogin(entry, kNoTemplateText);
+      return;
+    }
+    LoadPlayerInto(entry, templatePath);
+    if (entry.Player.Get() == nullptr) throw std::runtime_error("the template gave no player");
+  } catch (const std::exception& error) {
+    LogNetError(services_, "New account " + name + " refused: player template " +
+                               templatePath.string() + " unreadable: " + error.what());
+    RefuseLogin(entry, kPlayerFileDamagedText);
+    return;
   }
-  LoadPlayerInto(entry, templatePath);
-  TPlayer* player = entry.Player.Get();
-  if (player == nullptr) {
-    throw std::runtime_error("player template " + templatePath.string() + " gave no player");
+  entry.Player.Get()->SetName(name);
+  auto make = services_.makeCredential;
+  StartCheck(
+      entry,
+      [make, password] {
+        TLoginOutcome outcome;
+        outcome.Opens = true;
+        if (make) outcome.NewField = make(password);
+        return outcome;
+      },
+      true);
+}
+
+void THostSession::StartCheck(TNetObjCont& entry, TLoginWorker::TWork work, bool newAccount) {
+  const uint64_t ticket = nextTicket_++;
+  entry.LoginStep = TNetObjCont::TLoginStep::Checking;
+  entry.LoginTicket = ticket;
+  pendingLogins_[ticket] = TPendingLogin{
+      entry.ID, entry.Host, PlayerFilePath(state_.Folders.data, entry.LoginName), newAccount};
+  limits_.CheckStarted(entry.Host);
+  worker_.Submit(ticket, std::move(work));
+}
+
+void THostSession::PollLogins() {
+  if (pendingLogins_.empty()) return;
+  for (const TLoginOutcome& outcome : worker_.Collect()) FinishLogin(outcome);
+}
+
+void THostSession::SettleLogins() {
+  if (pendingLogins_.empty()) return;
+  worker_.WaitIdle();
+  PollLogins();
+}
+
+void THostSession::FinishLogin(const TLoginOutcome& outcome) {
+  const auto found = pendingLogins_.find(outcome.Ticket);
+  if (found == pendingLogins_.end()) return;
+  const TPendingLogin login = std::move(found->second);
+  pendingLogins_.erase(found);
+  const bool failed = outcome.Error.empty() && !outcome.Opens;
+  limits_.CheckEnded(login.Address, failed);
+
+  // The entry may have left (time-out, disconnect) while its check ran.
+  TNetObjCont* entry = FindQueued(login.EntryID);
+  if (entry == nullptr || entry->LoginTicket != outcome.Ticket ||
+      entry->LoginStep != TNetObjCont::TLoginStep::Checking) {
+    return;
   }
-  player->SetName(name);
-  if (services_.setCredential) services_.setCredential(*player, password);
-  SavePlayerOf(entry, path);
-  return true;
+  TPlayer* player = entry->Player.Get();
+  if (!outcome.Error.empty() || player == nullptr) {
+    LogNetError(services_, "Login of " + entry->LoginName + " failed: " + outcome.Error);
+    RefuseLogin(*entry, kLoginFailedText);
+    return;
+  }
+  if (!outcome.Opens) {
+    RefuseLogin(*entry, kWrongPasswordText);
+    return;
+  }
+  if (outcome.NewField) {
+    // A new account, or a file made by hand that kept its password in the
+    // clear until now: from here on it holds the hash.
+    player->Password = *outcome.NewField;
+    try {
+      SavePlayerOf(*entry, login.Path);
+    } catch (const std::exception& error) {
+      LogNetError(services_,
+                  "Player file " + login.Path.string() + " not written at login: " + error.what());
+      if (login.NewAccount) {
+        RefuseLogin(*entry, kLoginFailedText);
+        return;
+      }
+    }
+  }
+  if (login.NewAccount) limits_.AccountCreated(login.Address);
+  AcceptLogin(*entry);
+}
+
+void THostSession::AcceptLogin(TNetObjCont& entry) {
+  entry.LoginStep = TNetObjCont::TLoginStep::Accepted;
+  PointAt(entry);
+  entry.BytesThisSecond += network_.SendBare(SERVER_LOGIN_ACCEPT);
+  AddChatLine(services_, "SERVER", SlotPlayerName(entry) + " connected.", kChatServerName,
+              kChatArrival);
 }
 
 void THostSession::LoadPlayerInto(TNetObjCont& entry, const std::filesystem::path& path) {
@@ -163,6 +321,10 @@ void THostSession::SavePlayerOf(const TNetObjCont& record, const std::filesystem
 void THostSession::RefuseLogin(TNetObjCont& entry, const std::string& text) {
   PointAt(entry);
   network_.SendTextMessage(DENY_LOGIN, text);
+  DropQueued(entry);
+}
+
+void THostSession::DropQueued(TNetObjCont& entry) {
   const bool wasHead = state_.JoinQueue.get() == &entry;
   RemoveQueuedSlot(entry.ID);
   if (wasHead && state_.JoinQueue) AcceptJoin(*state_.JoinQueue);
@@ -184,6 +346,7 @@ void THostSession::HandleMaxDown(TDatagram data, const std::string& host, uint16
     return;
   }
   entry->Silence = 0;
+  entry->Heard = true;
   entry->NetSpeed = WireU32(data, 3);
   const std::string mapName = MapName();
   PointAt(*entry);
@@ -199,6 +362,7 @@ void THostSession::HandleRequestAll(TDatagram data, const std::string& host, uin
     return;
   }
   entry->Silence = 0;
+  entry->Heard = true;
   // A repeat means an answer was lost. The download is made once: while it
   // runs the objects are answer enough, and once it is over only its end
   // mark is sent again. Objects lost on the way stay lost, since records
@@ -235,6 +399,7 @@ void THostSession::HandleRequestPlayers(TDatagram data, const std::string& host,
     return;
   }
   entry->Silence = 0;
+  entry->Heard = true;
   // A repeat gets the day time again and the transfer goes on where it is:
   // players it lost arrive with the next states once the peer is in.
   if (entry->PlayerCursor < 0) entry->PlayerCursor = 0;

@@ -6,8 +6,14 @@
 #include <exception>
 #include <utility>
 
+#include "render/ChatManagerU.h"
+
 THostSession::THostSession(TGameState& state, TNetwork& network, TMap& map, TNetServices services)
-    : state_(state), network_(network), map_(map), services_(std::move(services)) {}
+    : state_(state),
+      network_(network),
+      map_(map),
+      services_(std::move(services)),
+      limits_(state.Options.LoginLimits) {}
 
 void THostSession::HandleDatagram(size_t length, const std::string& host, uint16_t port) {
   if (length < 1 || length > TNetwork::kBufferSize) return;
@@ -95,22 +101,43 @@ void THostSession::HandleKey(TDatagram data, const std::string& host, uint16_t p
 void THostSession::HandleChat(TDatagram data, const std::string& host, uint16_t port) {
   TNetObjCont* record = TrustedSlot(WireU16(data, 1), host, port);
   if (record == nullptr) return;
-  AddChatLine(services_, SlotPlayerName(*record), WireText(data, 3), kChatPlayerName,
-              kChatPlayerText);
-  Relay(data.size());
+  // Past the second's allowance lines are dropped unseen.
+  if (record->ChatLinesThisSecond >= kChatLinesPerSecond) return;
+  ++record->ChatLinesThisSecond;
+  const std::string text = CleanChat(WireText(data, 3));
+  AddChatLine(services_, SlotPlayerName(*record), text, kChatPlayerName, kChatPlayerText);
+  // The relay carries the text as shown here, not the bytes that came.
+  const uint16_t id = record->ID;
+  ForEachPeer([&](TNetObjCont& peer) {
+    PointAt(peer);
+    peer.BytesThisSecond += network_.SendChat(id, text);
+  });
+}
+
+std::string THostSession::CleanChat(std::string_view text) {
+  return PrintableText(text, kChatTextLimit);
 }
 
 void THostSession::HandleChatRelay(TDatagram data, const std::string& host, uint16_t port) {
-  if (TrustedSlot(WireU16(data, 1), host, port) == nullptr) return;
-  Relay(data.size());
+  TNetObjCont* record = TrustedSlot(WireU16(data, 1), host, port);
+  if (record == nullptr) return;
+  // Relayed blind, so it shares the chat allowance and length.
+  if (record->ChatLinesThisSecond >= kChatLinesPerSecond) return;
+  ++record->ChatLinesThisSecond;
+  Relay(std::min(data.size(), 3 + kChatTextLimit));
 }
 
 void THostSession::HandleDisconnect(TDatagram data, const std::string& host, uint16_t port) {
   const uint16_t id = WireU16(data, 1);
+  // A peer that leaves while it waits takes its queue entry along.
+  if (TNetObjCont* entry = TrustedQueued(id, host, port)) {
+    DropQueued(*entry);
+    return;
+  }
   TNetObjCont* record = TrustedSlot(id, host, port);
   if (record == nullptr) return;
   SaveJoinedPlayer(id);
-  if (state_.JoinQueue) {
+  if (PlayerTransferRunning()) {
     // A transfer walks the slots by position; removing one now would shift it.
     QueueDisconnect(id);
     return;
@@ -120,12 +147,20 @@ void THostSession::HandleDisconnect(TDatagram data, const std::string& host, uin
 }
 
 void THostSession::HandleAlive(TDatagram data, const std::string& host, uint16_t port) {
-  TNetObjCont* record = TrustedSlot(WireU16(data, 1), host, port);
-  if (record != nullptr) record->Silence = 0;
+  if (TNetObjCont* record = TrustedSlot(WireU16(data, 1), host, port)) {
+    record->Silence = 0;
+    return;
+  }
+  // A waiting client has not been told its ID, so its entry is known by
+  // its address and port.
+  if (TNetObjCont* entry = QueuedFrom(host, port)) {
+    entry->Silence = 0;
+    entry->Heard = true;
+  }
 }
 
 void THostSession::HandleQuery(const std::string& host, uint16_t port) {
-  const auto players = static_cast<uint16_t>(state_.SlotCount + QueueLength());
+  const auto players = static_cast<uint16_t>(state_.SlotCount + LiveQueueLength());
   PointAt(host, port);
   network_.SendServerInfo(players, state_.MaxPlayers, MapName());
 }
@@ -199,6 +234,39 @@ int32_t THostSession::QueueLength() const {
   for (const TNetObjCont* entry = state_.JoinQueue.get(); entry != nullptr;
        entry = entry->Next.get()) {
     ++count;
+  }
+  return count;
+}
+
+int32_t THostSession::LiveQueueLength() const {
+  int32_t count = 0;
+  for (const TNetObjCont* entry = state_.JoinQueue.get(); entry != nullptr;
+       entry = entry->Next.get()) {
+    if (entry->Heard) ++count;
+  }
+  return count;
+}
+
+bool THostSession::PlayerTransferRunning() const {
+  for (const TNetObjCont* entry = state_.JoinQueue.get(); entry != nullptr;
+       entry = entry->Next.get()) {
+    if (entry->PlayerCursor >= 0) return true;
+  }
+  return false;
+}
+
+TNetObjCont* THostSession::QueuedFrom(const std::string& host, uint16_t port) const {
+  for (TNetObjCont* entry = state_.JoinQueue.get(); entry != nullptr; entry = entry->Next.get()) {
+    if (SameEndpoint(host, port, entry->Host, entry->Port)) return entry;
+  }
+  return nullptr;
+}
+
+int32_t THostSession::QueuedFromAddress(const std::string& host) const {
+  int32_t count = 0;
+  for (const TNetObjCont* entry = state_.JoinQueue.get(); entry != nullptr;
+       entry = entry->Next.get()) {
+    if (SameEndpoint(host, 0, entry->Host, 0)) ++count;
   }
   return count;
 }

@@ -9,10 +9,13 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "net/NetworkU.h"
 #include "shell/GameStateU.h"
+#include "shell/LoginLimitsU.h"
+#include "shell/LoginWorkerU.h"
 #include "shell/NetSessionServices.h"
 #include "shell/NetSessionU.h"
 #include "world/WorldU.h"
@@ -23,8 +26,22 @@ class THostSession {
   static constexpr const char* kNameTooLongText = "Illegal Username: longer than 29 characters";
   static constexpr const char* kUnusableNameText = "Illegal Username: not usable as a file name";
   static constexpr const char* kNoTemplateText = "No new accounts: the server lacks Default.plr";
+  static constexpr const char* kTooManyAttemptsText = "Too many attempts, wait a minute";
+  static constexpr const char* kTooManyAccountsText =
+      "Too many new accounts from this address, wait an hour";
+  static constexpr const char* kAlreadyLoggedInText = "Already logged in";
+  static constexpr const char* kPlayerFileDamagedText = "Player file damaged";
+  static constexpr const char* kLoginFailedText = "Login failed on the server";
+  static constexpr const char* kTooManyJoinsText = "Too many joins from this address";
   // Longest login name: the player's 30-byte name field keeps a terminator.
   static constexpr size_t kMaxLoginName = 29;
+  // Queue entries one address may hold at once.
+  static constexpr int32_t kMaxEntriesPerAddress = 4;
+  // A queue entry or a joined peer silent for more ticks than this goes.
+  static constexpr uint8_t kSilenceLimit = 20;
+  // Chat from a player: lines per second, and characters kept of each.
+  static constexpr uint8_t kChatLinesPerSecond = 5;
+  static constexpr size_t kChatTextLimit = 200;
 
   THostSession(TGameState& state, TNetwork& network, TMap& map, TNetServices services);
   THostSession(const THostSession&) = delete;
@@ -35,9 +52,17 @@ class THostSession {
   void HandleDatagram(size_t length, const std::string& host, uint16_t port);
 
   // Once a second: rolls the byte counters, then metered object sends,
-  // the queue head's time-out, queue positions, pings and time-outs,
-  // postponed removals, and every minute the saves of everyone in the game.
+  // silent queue entries' time-out, queue positions, join progress, pings
+  // and time-outs, postponed removals, and every player's state to every
+  // peer.
   void NetworkTick();
+
+  // Answers the logins whose password checks have ended; the main loop
+  // calls it every step, the tick once more.
+  void PollLogins();
+  // Blocks until every running check has ended, then answers them (tests,
+  // and anyone who must not leave a check behind).
+  void SettleLogins();
 
   // Every 25 ms step: the metered object and player transfers of joining
   // peers, each getting a fortieth of its second's budget, and their entry
@@ -86,6 +111,11 @@ class THostSession {
     });
   }
   int32_t QueueLength() const;
+  // Entries that spoke again after joining (SERVER_INFO counts only these).
+  int32_t LiveQueueLength() const;
+  // True while some entry's player transfer runs: removals wait for it,
+  // since the transfer walks the slots by position.
+  bool PlayerTransferRunning() const;
   TNetObjCont* FindQueued(uint32_t id) const;
   // Takes the entry out of the queue and frees it with its player.
   void RemoveQueuedSlot(uint32_t id);
@@ -119,12 +149,27 @@ class THostSession {
   bool IsRepeatFromJoined(uint32_t id, const std::string& host, uint16_t port);
   // The refusal text for a login name, or empty when the name is fine.
   std::string LoginNameRefusal(const std::string& name) const;
-  // True when the login was accepted; false after a refusal.
-  bool LogIn(TNetObjCont& entry, const std::string& name, const std::string& password);
+  // True when a player in the game or another queue entry goes by name,
+  // whatever the letter case.
+  bool NameInUse(const std::string& name, const TNetObjCont& asking) const;
+  // Loads the player and hands its password work to a worker; refuses at
+  // once when a file cannot be read or a limit says no.
+  void StartLogin(TNetObjCont& entry, const std::string& name, const std::string& password);
+  void StartCheck(TNetObjCont& entry, TLoginWorker::TWork work, bool newAccount);
+  void FinishLogin(const TLoginOutcome& outcome);
+  void AcceptLogin(TNetObjCont& entry);
   void LoadPlayerInto(TNetObjCont& entry, const std::filesystem::path& path);
   void SavePlayerOf(const TNetObjCont& record, const std::filesystem::path& path);
   void RefuseLogin(TNetObjCont& entry, const std::string& text);
   void AcceptJoin(TNetObjCont& entry);
+  // Repeats an entry's place: the invitation for the head, else its position.
+  void RepeatPlace(TNetObjCont& entry);
+  TNetObjCont* QueuedFrom(const std::string& host, uint16_t port) const;
+  int32_t QueuedFromAddress(const std::string& host) const;
+  // Out of the queue; the next head is invited when the head left.
+  void DropQueued(TNetObjCont& entry);
+  // A CHAT text as this host shows and relays it.
+  static std::string CleanChat(std::string_view text);
   void FreePlayer(TNetObjCont& record);
   // A kicked peer's departure, as its own CLIENT_DISCONNECT would have it:
   // at once, or after the running transfers.
@@ -139,7 +184,7 @@ class THostSession {
 
   // Tick steps.
   void FlushObjectQueue(TNetObjCont& record);
-  void TimeOutQueueHead();
+  void TimeOutSilentEntries();
   void SendQueuePositions();
   void AdvanceJoins();
   // Object and player transfer of one entry within its allowance; true when
@@ -164,4 +209,17 @@ class THostSession {
   int32_t secondsToSave_ = kSaveIntervalSeconds;
   uint64_t stepInSecond_ = 0;
   std::vector<TNetObjCont*> statePeers_;
+
+  // Logins whose password check is running, by ticket.
+  struct TPendingLogin {
+    uint16_t EntryID = 0;
+    std::string Address;
+    std::filesystem::path Path;
+    bool NewAccount = false;
+  };
+  TLoginLimits limits_;
+  std::unordered_map<uint64_t, TPendingLogin> pendingLogins_;
+  uint64_t nextTicket_ = 1;
+  // Last: its threads stop before anything above goes.
+  TLoginWorker worker_;
 };

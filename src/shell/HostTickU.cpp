@@ -1,5 +1,5 @@
 // The host's once-a-second network tick: metered object and player
-// transfers, the join queue's time-out and positions, pings and time-outs,
+// transfers, silent queue entries' time-out and positions, pings and time-outs,
 // postponed removals and every player's state for every peer.
 #include "shell/HostSessionU.h"
 
@@ -17,13 +17,16 @@ constexpr uint64_t kPlayerMessageCost =
 
 void THostSession::NetworkTick() {
   network_.RollCounters();
-  // 1. Objects still owed to players who joined.
+  limits_.Tick();
+  PollLogins();
+  // 1. Objects still owed to players who joined; a new second of chat.
   ForEachOccupied(state_, [&](TNetObjCont& record) {
+    record.ChatLinesThisSecond = 0;
     if (record.ObjectQueue.IsEmpty()) return;
     FlushObjectQueue(record);
     record.BytesThisSecond = 0;
   });
-  TimeOutQueueHead();    // 2.
+  TimeOutSilentEntries();  // 2.
   SendQueuePositions();  // 3.
   // 4. The join transfers run every step (StepJoins).
   KeepAlive();           // 5.
@@ -66,19 +69,32 @@ bool THostSession::StillSendingTo(const TNetObjCont& entry) const {
          (entry.PlayerCursor >= 0 && entry.PlayerCursor < state_.SlotCount);
 }
 
-void THostSession::TimeOutQueueHead() {
-  TNetObjCont* head = state_.JoinQueue.get();
-  if (head == nullptr) return;
-  // A slow link is quiet because it is still downloading, not because it
-  // has gone: silence counts only once the host owes it nothing.
-  if (StillSendingTo(*head)) return;
-  if (head->Silence < 255) ++head->Silence;
-  if (head->Silence <= 20) return;
-  AddChatLine(services_, "SERVER",
-              "(" + std::to_string(head->ID) + ")" + head->LoginName + " timed out on connect",
-              kChatServerName, kChatNotice);
-  RemoveQueuedSlot(head->ID);
-  if (state_.JoinQueue) AcceptJoin(*state_.JoinQueue);
+void THostSession::TimeOutSilentEntries() {
+  // Every entry ages, not just the head: a peer that joined and went away
+  // must not hold its place. Our waiting clients answer each position.
+  const TNetObjCont* headBefore = state_.JoinQueue.get();
+  std::unique_ptr<TNetObjCont>* link = &state_.JoinQueue;
+  while (*link) {
+    TNetObjCont& entry = **link;
+    // A slow link is quiet because it is still downloading, not because
+    // it has gone: silence counts only once the host owes it nothing.
+    if (!StillSendingTo(entry) && entry.Silence < 255) ++entry.Silence;
+    if (entry.Silence <= kSilenceLimit) {
+      link = &entry.Next;
+      continue;
+    }
+    // Waiting entries that never logged in go without a line, so a flood
+    // of bare joins cannot flood the chat.
+    if (link == &state_.JoinQueue || !entry.LoginName.empty()) {
+      AddChatLine(services_, "SERVER",
+                  "(" + std::to_string(entry.ID) + ")" + entry.LoginName + " timed out on connect",
+                  kChatServerName, kChatNotice);
+    }
+    std::unique_ptr<TNetObjCont> gone = std::move(*link);
+    *link = std::move(gone->Next);
+    FreePlayer(*gone);
+  }
+  if (state_.JoinQueue && state_.JoinQueue.get() != headBefore) AcceptJoin(*state_.JoinQueue);
 }
 
 void THostSession::SendQueuePositions() {
@@ -140,7 +156,7 @@ bool THostSession::AdvanceJoin(TNetObjCont& entry) {
 
   if (entry.PlayerCursor >= 0 && entry.PlayerCursor < state_.SlotCount) {
     // The players already present, numbered by position among the occupied
-    // slots; removals wait while anyone is queued, so the numbering holds.
+    // slots; removals wait while a transfer runs, so the numbering holds.
     std::vector<TNetObjCont*> occupied;
     occupied.reserve(static_cast<size_t>(state_.SlotCount));
     ForEachOccupied(state_, [&](TNetObjCont& record) { occupied.push_back(&record); });
@@ -190,7 +206,7 @@ bool THostSession::AdvanceJoin(TNetObjCont& entry) {
 
 void THostSession::KeepAlive() {
   ForEachPeer([&](TNetObjCont& peer) {
-    if (peer.Silence > 20) {
+    if (peer.Silence > kSilenceLimit) {
       if (IsDisconnectPending(peer.ID)) return;
       AddChatLine(services_, "SERVER",
                   "(" + std::to_string(peer.ID) + ")" + SlotPlayerName(peer) + " timed out",
@@ -207,7 +223,7 @@ void THostSession::KeepAlive() {
 }
 
 void THostSession::RunPendingRemovals() {
-  if (state_.JoinQueue || !state_.PendingDisconnects) return;
+  if (!state_.PendingDisconnects || PlayerTransferRunning()) return;
   std::vector<uint16_t> ids;
   for (std::unique_ptr<TPendingDisconnect> node = std::move(state_.PendingDisconnects); node;
        node = std::move(node->Next)) {

@@ -30,4 +30,12 @@ struct TNetObjCont {
   bool AllObjectsPending = false;
   bool ObjectsRequested = false;  // CLIENT_REQUEST_ALL heard: a repeat starts no new download
   int32_t PlayerCursor = -1;      // next existing player to send; -1 = not started
+
+  // Host only. Where the entry's login stands; the ticket names its running
+  // password check, so a late answer for a gone entry finds nobody.
+  enum class TLoginStep : uint8_t { None, Checking, Accepted };
+  TLoginStep LoginStep = TLoginStep::None;
+  uint64_t LoginTicket = 0;
+  bool Heard = false;               // spoke again after its CLIENT_JOIN
+  uint8_t ChatLinesThisSecond = 0;  // CHAT and CHAT_RELAY since the last tick
 };

@@ -11,6 +11,8 @@
 #include <string_view>
 #include <vector>
 
+#include "content/PlayerCredentialU.h"
+
 class TPlayer;
 
 // Chat colours, 0x00RRGGBB.
@@ -38,13 +40,14 @@ struct TNetServices {
   // players never wait for the disk. Writes keep their order.
   std::function<void(const std::filesystem::path& path, std::vector<uint8_t> bytes)>
       writePlayerFileLater;
-  // Credentials: true when the typed password opens the player's field.
-  std::function<bool(const TPlayer& player, std::string_view password)> verifyPassword;
-  // After a successful check: rewrites a plain field hashed; true when the
-  // field changed (the file is then saved).
-  std::function<bool(TPlayer& player, std::string_view password)> upgradeCredential;
-  // A new account: the field gets the hashed form of the password.
-  std::function<void(TPlayer& player, std::string_view password)> setCredential;
+  // Credentials. Both run on the host's login workers, never on the game
+  // thread, so they may take long but must touch nothing else. The check
+  // tells whether the typed password opens a copy of the stored field and,
+  // for a plain field, gives its hashed form to store; a new account's
+  // field is the hashed form of its password.
+  std::function<TCredentialCheck(const TPasswordField& field, std::string_view password)>
+      checkCredential;
+  std::function<TPasswordField(std::string_view password)> makeCredential;
   // The renderer's day clock.
   std::function<uint32_t()> dayTime;
   std::function<void(uint32_t dayTime)> setDayTime;

@@ -66,6 +66,38 @@ std::filesystem::path PlayerFilePath(const std::filesystem::path& folder, const 
   return folder / PlayerFileName(name);
 }
 
+bool SameLoginName(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  const auto lower = [](char c) {
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  for (size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+std::optional<std::filesystem::path> FindPlayerFile(const std::filesystem::path& folder,
+                                                    const std::string& name) {
+  namespace fs = std::filesystem;
+  const fs::path exact = PlayerFilePath(folder, name);
+  std::error_code error;
+  if (fs::exists(exact, error)) return exact;
+  if (error) throw fs::filesystem_error("cannot look at the player file", exact, error);
+  const fs::path players = exact.parent_path();
+  if (!fs::exists(players, error)) {
+    if (error) throw fs::filesystem_error("cannot look at the players folder", players, error);
+    return std::nullopt;
+  }
+  for (fs::directory_iterator it(players), end; it != end; ++it) {
+    const fs::path& candidate = it->path();
+    if (candidate.extension() == ".plr" && SameLoginName(candidate.stem().string(), name)) {
+      return candidate;
+    }
+  }
+  return std::nullopt;
+}
+
 TNetObjCont* OccupiedSlot(TGameState& state, uint64_t id) {
   if (id >= state.ClientSlots.size()) return nullptr;
   return state.ClientSlots[id].get();

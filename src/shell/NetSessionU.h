@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -44,6 +45,17 @@ inline constexpr uint16_t kServerChatSlot = 0xFFFF;
 std::filesystem::path PlayerFileName(const std::string& name);
 // folder/Players/<name>.plr
 std::filesystem::path PlayerFilePath(const std::filesystem::path& folder, const std::string& name);
+
+// Login names match without regard to ASCII letter case.
+bool SameLoginName(std::string_view a, std::string_view b);
+
+// The account file in folder/Players of a login name whatever the case of either: the exact
+// spelling first, else the one .plr file whose name matches; nullopt when
+// there is none. Raises std::filesystem::filesystem_error when the folder
+// or file cannot be looked at (taking it for missing would start a new
+// account over it).
+std::optional<std::filesystem::path> FindPlayerFile(const std::filesystem::path& folder,
+                                                    const std::string& name);
 
 // The record in an occupied slot, or nullptr (also for IDs past the table).
 TNetObjCont* OccupiedSlot(TGameState& state, uint64_t id);

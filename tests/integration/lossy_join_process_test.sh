@@ -22,7 +22,8 @@ cd "$WORK"
 SERVER_PORT=$(free_udp_port)
 RELAY_PORT=$(free_udp_port)
 
-(cd "$WORK/server" && exec ./game -headless -dedicated -map Save2 -localport "$SERVER_PORT") >"$WORK/server.log" 2>&1 &
+# Every client reaches the server from the relay's one address.
+(cd "$WORK/server" && exec ./game -headless -dedicated -map Save2 -localport "$SERVER_PORT" -nologinlimits) >"$WORK/server.log" 2>&1 &
 PIDS+=($!)
 "$RELAY" "$RELAY_PORT" "$SERVER_PORT" 5 "${SEED:-14}" >"$WORK/relay.log" 2>&1 &
 RELAY_PID=$!

@@ -52,6 +52,47 @@ TEST(ChatManager, ALogThatCannotBeOpenedKeepsTheMessageAndIsReportedOnce) {
   EXPECT_EQ(errors.find("Chatlog.txt"), errors.rfind("Chatlog.txt")) << errors;
 }
 
+TEST(ChatManager, ControlCharactersNeverReachTheScreenOrTheLog) {
+  struct Case {
+    const char* what;
+    std::string name;
+    std::string text;
+    std::string logged;
+  };
+  const Case cases[] = {
+      {"forged line", "Mallory", "hi\r\n000000000000001 | SERVER: restart now",
+       "Mallory: hi000000000000001 | SERVER: restart now"},
+      {"escape and delete", "Mal\x1b[2Jlory", "a\x7f\tb", "Mal[2Jlory: ab"},
+      {"bytes above 127 stay", "\xc3\xa9", "caf\xc3\xa9", "\xc3\xa9: caf\xc3\xa9"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    TTempFolder folder;
+    TLogFiles logs(folder.Path());
+    TChatManager chat(&logs);
+    chat.LogEnabled = true;
+    chat.AddMessage(c.name, c.text, 0, 0, 0);
+    EXPECT_EQ(folder.Read("Chatlog.txt"), "000000000000000 | " + c.logged + "\r\n");
+    ASSERT_TRUE(chat.FirstMessage());
+    EXPECT_EQ(chat.MessageName() + ": " + chat.MessageText(), c.logged);
+  }
+}
+
+TEST(ChatManager, PrintableTextCutsAfterRemovingControls) {
+  EXPECT_EQ(PrintableText("\n\nabcdef", 3), "abc");
+  EXPECT_EQ(PrintableText("ab", 5), "ab");
+  EXPECT_EQ(PrintableText("", 0), "");
+}
+
+TEST(ChatManager, NoMoreThanMaxMessagesAreKeptTheOldestGoingFirst) {
+  TChatManager chat;
+  chat.MaxMessages = 3;
+  for (int i = 0; i < 10; ++i) chat.AddMessage("n", std::to_string(i), 0, 0, i);
+  EXPECT_EQ(Texts(chat), (std::vector<std::string>{"9", "8", "7"}));
+  chat.KeepNewest(1);
+  EXPECT_EQ(Texts(chat), std::vector<std::string>{"9"});
+}
+
 TEST(ChatManager, ReadOutRunsFromTheNewestAndKeepsEqualTimesInOrder) {
   TChatManager chat;
   EXPECT_FALSE(chat.FirstMessage());

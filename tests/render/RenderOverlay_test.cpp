@@ -84,6 +84,27 @@ TEST_F(Overlay, ChatLinesStackUpFromTheBottomUnderTheInputLine) {
   EXPECT_FALSE(older->State.Blending);
 }
 
+TEST_F(Overlay, ChatKeepsOnlyTheLinesThatFitAndDrawsNoGlyphOutsideTheView) {
+  // 768 / 15 = 51 lines fit; the input line takes one.
+  for (int i = 0; i < 80; ++i) chat_.AddMessage("P", "line" + std::to_string(i), 0, 0, 1'000'000);
+  chat_.AddMessage("Wide", std::string(32000, 'w'), 0, 0, 1'000'000);
+  chat_.InputActive = true;
+  chat_.InputLine = std::string(5000, 'i');
+  fixture_.Frame(nullptr, false, 1'000'000);
+  EXPECT_EQ(chat_.Count(), 50u);
+  int chatTexts = 0;
+  for (const auto& t : Texts()) {
+    EXPECT_LE(t.X + 8 * static_cast<int>(t.Text.size()), 1024 + 8) << t.Text.substr(0, 20);
+    EXPECT_GE(t.Y, 0) << t.Text.substr(0, 20);
+    if (t.Text.rfind("line", 0) == 0) ++chatTexts;
+  }
+  EXPECT_EQ(chatTexts, 49);  // the wide one is the 50th
+  ASSERT_TRUE(Text("line79"));
+  EXPECT_FALSE(Text("line30"));
+  // The wide text is cut at the right edge: 1024 pixels less "Wide: ".
+  EXPECT_TRUE(Text(std::string((1024 - 6 * 8) / 8, 'w')));
+}
+
 TEST_F(Overlay, AMessageFadesOverItsLastThreeSecondsAndThenGoes) {
   struct Case {
     int64_t age;

@@ -115,6 +115,8 @@ TEST_F(ClientSessionTest, EveryJoinStepIsAnsweredToTheHostWithTheAssignedSlot) {
     Bytes answer;
   };
   const Step steps[] = {
+      // While waiting the client has no slot yet; the host knows it by its source.
+      {{SERVER_QUEUE_POSITION, 3, 2}, SlotMessage(CLIENT_ALIVE, 0)},
       {{SERVER_JOIN_ACCEPT, 3, 0}, LoginMessage(3, "Alice", "pw")},
       {{SERVER_LOGIN_ACCEPT}, MaxDownMessage(3, 8000)},
       {{SERVER_MAPNAME, 'T', 'o', 'w', 'n', 0, 'x', 'y'}, SlotMessage(CLIENT_REQUEST_ALL, 3)},
@@ -215,6 +217,13 @@ TEST_F(ClientSessionTest, EachJoinStepIsRepeatedWhileItsAnswerIsOverdue) {
       // The wait starts over with every sign of progress.
       WatchAt(5'000'000);
       Deliver(c.progress);
+      // A waiting client answers its queue position at once (it is still
+      // there); no other sign of progress is answered.
+      if (c.progress[0] == SERVER_QUEUE_POSITION) {
+        ASSERT_EQ(sent_.size(), 1u);
+        EXPECT_EQ(sent_[0].bytes[0], CLIENT_ALIVE);
+        sent_.clear();
+      }
       WatchAt(6'999'999);
       EXPECT_TRUE(sent_.empty());
       WatchAt(7'000'000);
@@ -415,6 +424,9 @@ TEST_F(ClientSessionTest, RefusalsShowTheirBoxAndEndTheGame) {
   Deliver(TextMessage(DENY_JOIN, ""));
   EXPECT_EQ(fakes_.messageBoxes.back(), "DENY_JOIN: ");
   EXPECT_TRUE(state_.QuitRequested);
+  // A host's text cannot break the box's line or the log.
+  Deliver(TextMessage(DENY_LOGIN, "Too many\r\nattempts\x1b"));
+  EXPECT_EQ(fakes_.messageBoxes.back(), "DENY_LOGIN: Too manyattempts");
 }
 
 TEST_F(ClientSessionTest, NoticesAndChatLines) {

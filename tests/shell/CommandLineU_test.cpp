@@ -42,6 +42,12 @@ TEST(CommandLine, NoArgumentsGivesSinglePlayerDefaults) {
   EXPECT_TRUE(o.VSync);
   EXPECT_TRUE(o.SoundOn);
   EXPECT_FALSE(o.Headless);
+  EXPECT_TRUE(o.LoginLimits);
+}
+
+TEST(CommandLine, NoLoginLimitsLiftsTheHostsLimits) {
+  EXPECT_FALSE(Parse({"-dedicated", "-nologinlimits"}).LoginLimits);
+  EXPECT_TRUE(Parse({"-dedicated", "-NoLoginLimits"}).LoginLimits);
 }
 
 TEST(CommandLine, FlagsSetTheirModes) {

@@ -11,123 +11,12 @@
 #include <set>
 
 #include "log/LogFiles.h"
-#include "shell/NetSessionTestSupport.h"
+#include "shell/HostSessionFixture.h"
 
 namespace {
 
 using namespace nettest;
-
-constexpr uint16_t kPort = 5000;
-
-std::string PeerHost(int n) {
-  return "10.0.0." + std::to_string(n);
-}
-
-class HostSessionTest : public ::testing::Test {
- protected:
-  HostSessionTest()
-      : map_(true),
-        fakes_(map_),
-        network_(true, 1910, 4096, 4096, std::make_unique<RecordingEndpoint>(sent_)) {
-    map_.SetSize(40, 40);
-    map_.MapReady = true;
-    state_.NetMode = state_.ServerMode = true;
-    state_.Folders = platform::GameFolders::AllIn(dir_.Path());
-    WritePlayerFile(dir_.Player("Default"), "Default", PlainField(""), 10, 10);
-  }
-
-  // A listen server's own player in slot 0.
-  void AddLocalPlayer() {
-    state_.ClientSlots[0] = std::make_unique<TNetObjCont>();
-    ++state_.SlotCount;
-    PlacePlayer(map_, *state_.ClientSlots[0], "Host", 3, 3);
-  }
-
-  THostSession& Host() {
-    if (!host_) host_ = std::make_unique<THostSession>(state_, network_, map_, fakes_.Make());
-    return *host_;
-  }
-
-  void Deliver(const Bytes& bytes, const std::string& host, uint16_t port = kPort) {
-    std::copy_n(bytes.begin(), std::min(bytes.size(), TNetwork::kBufferSize),
-                network_.Buffer.begin());
-    TReceivedDatagram datagram;
-    datagram.Length = bytes.size();
-    datagram.Host = host;
-    datagram.Port = port;
-    HandleDatagram(state_, network_, TNetSessions{&Host(), nullptr}, datagram);
-  }
-
-  // Datagrams sent to one peer since the last call, oldest first.
-  std::vector<Bytes> To(const std::string& host, uint16_t port = kPort) {
-    std::vector<Bytes> out;
-    for (const auto& s : sent_) {
-      if (s.host == host && s.port == port) out.push_back(s.bytes);
-    }
-    return out;
-  }
-  std::vector<Bytes> OfType(const std::string& host, uint8_t type) {
-    std::vector<Bytes> out;
-    for (const Bytes& b : To(host)) {
-      if (b[0] == type) out.push_back(b);
-    }
-    return out;
-  }
-
-  // A peer that is already in the game, as the join would leave it.
-  TNetObjCont& AddPeer(uint16_t id, const std::string& host, const std::string& name, int cellX = 6,
-                       int cellY = 6) {
-    auto record = std::make_unique<TNetObjCont>();
-    record->ID = id;
-    record->Host = host;
-    record->Port = kPort;
-    record->LoginName = name;
-    PlacePlayer(map_, *record, name, cellX, cellY);
-    state_.ClientSlots[id] = std::move(record);
-    ++state_.SlotCount;
-    return *state_.ClientSlots[id];
-  }
-
-  // Admitted and logged in under name; returns the slot ID.
-  uint16_t QueueAndLogIn(const std::string& host, const std::string& name,
-                         const std::string& password = "pw") {
-    Deliver({CLIENT_JOIN}, host);
-    const auto accepts = OfType(host, SERVER_JOIN_ACCEPT);
-    if (accepts.empty()) {
-      ADD_FAILURE() << host << " was not invited";
-      return 0;
-    }
-    const uint16_t id = U16(accepts.back(), 1);
-    Deliver(LoginMessage(id, name, password), host);
-    return id;
-  }
-
-  // Takes a peer's player off the map and frees it, as a slot left without
-  // a player would be.
-  void FreePlacedPlayer(TNetObjCont& record) {
-    std::unique_ptr<TObjekt> owned = map_.Remove(*record.Player.Get());
-    record.Player.Reset();
-  }
-
-  // One second of the host: its steps of join transfer, then its tick.
-  void RunSecond() {
-    for (uint64_t step = 0; step < THostSession::kStepsPerSecond; ++step) Host().Step();
-    Host().NetworkTick();
-  }
-
-  int OccupiedCount() const {
-    return static_cast<int>(std::count_if(state_.ClientSlots.begin(), state_.ClientSlots.end(),
-                                          [](const auto& s) { return s != nullptr; }));
-  }
-
-  ScratchDir dir_;
-  TMap map_;
-  FakeServices fakes_;
-  std::vector<RecordingEndpoint::Sent> sent_;
-  TNetwork network_;
-  TGameState state_;
-  std::unique_ptr<THostSession> host_;
-};
+using namespace hosttest;
 
 // --- Admission and the queue ---
 
@@ -169,7 +58,10 @@ TEST_F(HostSessionTest, HeadThatStaysSilentIsDroppedAfterTwentyOneTicksAndTheNex
   Deliver(LoginMessage(1, "Slowpoke", "pw"), PeerHost(1));
   Deliver({CLIENT_JOIN}, PeerHost(2));
   fakes_.chat.clear();
-  for (int tick = 1; tick <= 20; ++tick) Host().NetworkTick();
+  for (int tick = 1; tick <= 20; ++tick) {
+    Host().NetworkTick();
+    Deliver(SlotMessage(CLIENT_ALIVE, 0), PeerHost(2));  // waits and answers
+  }
   EXPECT_NE(Host().FindQueued(1), nullptr);
   Host().NetworkTick();
   EXPECT_EQ(Host().FindQueued(1), nullptr);
@@ -281,6 +173,42 @@ TEST_F(HostSessionTest, MissingTemplateRefusesNewAccountsOnly) {
   EXPECT_EQ(OfType(PeerHost(2), SERVER_LOGIN_ACCEPT).size(), 1u);
 }
 
+TEST_F(HostSessionTest, DamagedPlayerFileRefusesThatLoginLogsItAndTheQueueMovesOn) {
+  struct Case {
+    const char* what;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {"short", "short"},
+      {"empty", ""},
+      {"not a player", std::string(200, '\x07')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    sent_.clear();
+    fakes_.errors.clear();
+    {
+      std::ofstream out(dir_.Player("Broken"), std::ios::binary | std::ios::trunc);
+      out << c.bytes;
+    }
+    Deliver({CLIENT_JOIN}, PeerHost(1));
+    Deliver({CLIENT_JOIN}, PeerHost(2));  // waits behind it
+    const uint16_t id = state_.JoinQueue->ID;
+    Deliver(LoginMessage(id, "Broken", "pw"), PeerHost(1));
+    EXPECT_TRUE(OfType(PeerHost(1), SERVER_LOGIN_ACCEPT).empty());
+    EXPECT_EQ(OfType(PeerHost(1), DENY_LOGIN),
+              (std::vector<Bytes>{TextMessage(DENY_LOGIN, "Player file damaged")}));
+    EXPECT_EQ(Host().FindQueued(id), nullptr);
+    ASSERT_EQ(fakes_.errors.size(), 1u);
+    EXPECT_NE(fakes_.errors[0].find("Broken"), std::string::npos);
+    // The file is left for its owner to mend; the next peer is invited.
+    EXPECT_EQ(fs::file_size(dir_.Player("Broken")), c.bytes.size());
+    EXPECT_EQ(OfType(PeerHost(2), SERVER_JOIN_ACCEPT).size(), 1u);
+    while (state_.JoinQueue) Host().RemoveQueuedSlot(state_.JoinQueue->ID);
+  }
+  EXPECT_EQ(fakes_.checks, 0);
+}
+
 TEST_F(HostSessionTest, AccountsAreReadFromTheUserFolderFirstAndAlwaysSavedThere) {
   // An installed server: the shipped players are read-only content; the
   // accounts live in the user's folder.
@@ -323,15 +251,6 @@ TEST_F(HostSessionTest, AccountsAreReadFromTheUserFolderFirstAndAlwaysSavedThere
       3);  // Default, Shipped, Moved
   EXPECT_EQ(fs::last_write_time(dir_.Player("Shipped")), before);
   EXPECT_EQ(ReadPlayerFile(dir_.Player("Shipped"))->Password, PlainField("pw"));
-}
-
-TEST_F(HostSessionTest, UnreadablePlayerFileEndsOnlyThatMessage) {
-  std::ofstream(dir_.Player("Broken"), std::ios::binary) << "short";
-  const uint16_t id = QueueAndLogIn(PeerHost(1), "Broken");
-  EXPECT_TRUE(OfType(PeerHost(1), SERVER_LOGIN_ACCEPT).empty());
-  EXPECT_TRUE(OfType(PeerHost(1), DENY_LOGIN).empty());
-  EXPECT_NE(Host().FindQueued(id), nullptr);
-  EXPECT_EQ(fakes_.errors.size(), 1u);
 }
 
 TEST_F(HostSessionTest, JoinStepsNeedAQueueEntryFromItsOwnAddress) {
@@ -788,11 +707,12 @@ TEST_F(HostSessionTest, APeerWhosePlayerIsGoneLeavesItsAccountFileAsItWas) {
   EXPECT_NE(fakes_.errors.back().find("One.plr"), std::string::npos) << fakes_.errors.back();
 }
 
-TEST_F(HostSessionTest, DisconnectWhileSomeoneWaitsIsSavedAtOnceAndRemovedWhenTheQueueEmpties) {
+TEST_F(HostSessionTest, DisconnectDuringAPlayerTransferIsSavedAtOnceAndRemovedWhenItEnds) {
   AddLocalPlayer();
   TNetObjCont& one = AddPeer(1, PeerHost(1), "One");
   AddPeer(2, PeerHost(2), "Two");
   Deliver({CLIENT_JOIN}, PeerHost(3));
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, 3), PeerHost(3));  // the transfer runs
   one.Player.Get()->Deaths = 3;
   Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));
   EXPECT_EQ(ReadPlayerFile(dir_.Player("One"))->Deaths, 3u);
@@ -802,7 +722,7 @@ TEST_F(HostSessionTest, DisconnectWhileSomeoneWaitsIsSavedAtOnceAndRemovedWhenTh
   Host().NetworkTick();
   EXPECT_NE(state_.ClientSlots[1], nullptr);
 
-  Deliver(LoginMessage(3, "Default", ""), PeerHost(3));  // refused: the queue is empty now
+  Deliver(LoginMessage(3, "Default", ""), PeerHost(3));  // refused: the transfer ends
   sent_.clear();
   Host().NetworkTick();
   EXPECT_EQ(state_.ClientSlots[1], nullptr);
@@ -810,13 +730,28 @@ TEST_F(HostSessionTest, DisconnectWhileSomeoneWaitsIsSavedAtOnceAndRemovedWhenTh
   EXPECT_FALSE(Host().IsDisconnectPending(1));
 }
 
+TEST_F(HostSessionTest, DisconnectWhileSomeoneMerelyWaitsRemovesAtOnce) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "One");
+  AddPeer(2, PeerHost(2), "Two");
+  Deliver({CLIENT_JOIN}, PeerHost(3));
+  Deliver({CLIENT_JOIN}, PeerHost(4));
+  QueueAndLogIn(PeerHost(3), "Third");  // logged in, but no transfer yet
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));
+  EXPECT_EQ(state_.ClientSlots[1], nullptr);
+  EXPECT_FALSE(Host().IsDisconnectPending(1));
+  EXPECT_EQ(OfType(PeerHost(2), CLIENT_DISCONNECT), (std::vector<Bytes>{SlotMessage(15, 1)}));
+  EXPECT_EQ(Host().QueueLength(), 2);
+}
+
 TEST_F(HostSessionTest, PostponedRemovalNeverHitsTheNextHolderOfTheSlot) {
   AddLocalPlayer();
   AddPeer(1, PeerHost(1), "One");
   Deliver({CLIENT_JOIN}, PeerHost(3));
-  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));  // postponed
-  Deliver(LoginMessage(2, "Default", ""), PeerHost(3));     // the queue empties
-  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));  // now at once
+  Deliver(SlotMessage(CLIENT_REQUEST_PLAYERS, 2), PeerHost(3));  // the transfer runs
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));       // postponed
+  Deliver(LoginMessage(2, "Default", ""), PeerHost(3));          // the queue empties
+  Deliver(SlotMessage(CLIENT_DISCONNECT, 1), PeerHost(1));       // now at once
   EXPECT_EQ(state_.ClientSlots[1], nullptr);
   EXPECT_FALSE(Host().IsDisconnectPending(1));
   AddPeer(1, PeerHost(5), "Newcomer");
@@ -1005,8 +940,12 @@ TEST_F(HostSessionTest, QueryIsAnsweredToItsSourceAtAnyTime) {
   state_.MaxPlayers = 16;
   Deliver({CLIENT_JOIN}, PeerHost(1));
   Deliver({SERVER_QUERY}, "192.168.1.50", 2001);
+  // A bare join counts once its peer speaks again.
+  Deliver(LoginMessage(1, "Anna", "pw"), PeerHost(1));
+  Deliver({SERVER_QUERY}, "192.168.1.50", 2001);
   EXPECT_EQ(To("192.168.1.50", 2001),
-            (std::vector<Bytes>{{SERVER_INFO, 2, 0, 16, 0, 'T', 'o', 'w', 'n'}}));
+            (std::vector<Bytes>{{SERVER_INFO, 1, 0, 16, 0, 'T', 'o', 'w', 'n'},
+                                {SERVER_INFO, 2, 0, 16, 0, 'T', 'o', 'w', 'n'}}));
 }
 
 TEST_F(HostSessionTest, AnnouncementsGoToPeersInSlotOrderWithIdAndDayTime) {

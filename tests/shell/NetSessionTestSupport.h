@@ -7,11 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -137,6 +140,35 @@ inline void WritePlayerFile(const fs::path& path, const std::string& name,
   WritePlayerFile(path, player);
 }
 
+// Holds the login workers' checks until the test opens it, so a test can
+// look at the host while a check is running.
+class WorkerGate {
+ public:
+  void Pass() {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    changed_.notify_all();
+    changed_.wait(lock, [this] { return open_; });
+    --waiting_;
+  }
+  void Open() {
+    std::lock_guard lock(mutex_);
+    open_ = true;
+    changed_.notify_all();
+  }
+  // Blocks until count checks wait at the gate.
+  void AwaitWaiting(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return waiting_ >= count; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  int waiting_ = 0;
+  bool open_ = false;
+};
+
 // The game's services for one process, with every call the tests watch kept.
 struct FakeServices {
   explicit FakeServices(TMap& map) : map(map) {}
@@ -175,16 +207,21 @@ struct FakeServices {
       out.write(reinterpret_cast<const char*>(bytes.data()),
                 static_cast<std::streamsize>(bytes.size()));
     };
-    s.verifyPassword = [](const TPlayer& player, std::string_view password) {
-      return FieldOpens(player.Password, password);
+    // Run on the host's login workers: only the atomic counter is shared.
+    s.checkCredential = [this](const std::array<uint8_t, 30>& field, std::string_view password) {
+      ++checks;
+      TCredentialCheck check;
+      check.Opens = FieldOpens(field, password);
+      if (check.Opens && !IsHashedField(field)) {
+        check.Rehashed = HashedField(password, static_cast<uint8_t>(++saltCounter));
+      }
+      if (gate) gate->Pass();
+      return check;
     };
-    s.upgradeCredential = [this](TPlayer& player, std::string_view password) {
-      if (IsHashedField(player.Password) || !FieldOpens(player.Password, password)) return false;
-      player.Password = HashedField(password, ++saltCounter);
-      return true;
-    };
-    s.setCredential = [this](TPlayer& player, std::string_view password) {
-      player.Password = HashedField(password, ++saltCounter);
+    s.makeCredential = [this](std::string_view password) {
+      ++checks;
+      if (gate) gate->Pass();
+      return HashedField(password, static_cast<uint8_t>(++saltCounter));
     };
     s.dayTime = [this] { return dayTime; };
     s.setDayTime = [this](uint32_t value) { dayTime = value; };
@@ -212,6 +249,7 @@ struct FakeServices {
       player = static_cast<TPlayer*>(owned.get());
     }
     int32_t position = 0;
+    if (bytes[0] != kPlayerCode || bytes[1] != 0) throw std::runtime_error("not a player file");
     player->ReadRecord(bytes, position);
     if (!map.CellInside(player->CellX, player->CellY)) player->CellX = player->CellY = 1;
     map.Insert(owned);
@@ -225,7 +263,10 @@ struct FakeServices {
   std::vector<fs::path> pathsTouched;
   int saves = 0;
   std::vector<fs::path> laterWrites;
-  uint8_t saltCounter = 0;
+  std::atomic<int> saltCounter = 0;
+  // Password checks and hashes done, and an optional gate they wait at.
+  std::atomic<int> checks = 0;
+  WorkerGate* gate = nullptr;
   uint32_t dayTime = 0;
   std::vector<std::string> messageBoxes;
   std::vector<TPlayer*> hudPlayers;

@@ -134,6 +134,8 @@ class SessionIntegration : public ::testing::Test {
           }
           HandleDatagram(p->state, p->network, p->Sessions(), *datagram);
         }
+        // As the main loop does every pass; here the check is waited for.
+        if (p->host) p->host->SettleLogins();
       }
       if (handled > 0) {
         quiet = 0;
@@ -388,7 +390,7 @@ TEST_F(JoinedSession, SilentClientTimesOutAfterTwentyOneTicks) {
   EXPECT_TRUE(Contains(ChatTexts(*bob_), "SERVER: Alice disconnected."));
 }
 
-TEST_F(JoinedSession, DisconnectWhileSomeoneWaitsWaitsForTheQueue) {
+TEST_F(JoinedSession, DisconnectWhileSomeoneMerelyWaitsRemovesAtOnce) {
   server_.SlotPlayer(1)->Kills = 4;
   Process& carol = AddClient("Carol", "c");
   carol.deaf = true;  // joins, then never answers
@@ -396,17 +398,14 @@ TEST_F(JoinedSession, DisconnectWhileSomeoneWaitsWaitsForTheQueue) {
   Pump();
   alice_->client->SendDisconnect();
   Pump();
-  EXPECT_EQ(ReadPlayerFile(dir_.Player("Alice"))->Kills, 4u);  // saved at once
-  EXPECT_NE(server_.state.ClientSlots[1], nullptr);
-  EXPECT_NE(bob_->state.ClientSlots[1], nullptr);
-  for (int tick = 1; tick <= 20; ++tick) Tick();
-  EXPECT_NE(bob_->state.ClientSlots[1], nullptr);
-  Tick();  // Carol times out on connect, the queue is empty, Alice goes
-  // Carol never logged in, so she has no login name to show.
-  EXPECT_TRUE(Contains(ChatTexts(server_), "SERVER: (3) timed out on connect"));
+  EXPECT_EQ(ReadPlayerFile(dir_.Player("Alice"))->Kills, 4u);
   EXPECT_EQ(server_.state.ClientSlots[1], nullptr);
   EXPECT_EQ(bob_->state.ClientSlots[1], nullptr);
   EXPECT_TRUE(Contains(ChatTexts(*bob_), "SERVER: Alice disconnected."));
+  for (int tick = 1; tick <= 21; ++tick) Tick();
+  // Carol never logged in, so she has no login name to show.
+  EXPECT_TRUE(Contains(ChatTexts(server_), "SERVER: (3) timed out on connect"));
+  EXPECT_EQ(server_.host->QueueLength(), 0);
 }
 
 TEST_F(JoinedSession, ForeignKeyDownIsIgnoredAndNotRelayed) {
@@ -446,7 +445,7 @@ TEST_F(JoinedSession, StatusQueryIsAnsweredAndTheBufferSizeRuleHolds) {
   Pump();
   EXPECT_TRUE(browser.Drain(50).empty());
 
-  // The largest chat line: 32,765 bytes of text after the header.
+  // The largest chat line, 32,765 bytes of text after the header, is cut.
   alice_->network.Buffer[0] = CHAT;
   alice_->network.Buffer[1] = 1;
   alice_->network.Buffer[2] = 0;
@@ -456,7 +455,7 @@ TEST_F(JoinedSession, StatusQueryIsAnsweredAndTheBufferSizeRuleHolds) {
   for (Process* p : All()) {
     ASSERT_FALSE(p->fakes.chat.empty());
     EXPECT_EQ(p->fakes.chat.back().name, "Alice");
-    EXPECT_EQ(p->fakes.chat.back().text.size(), TNetwork::kBufferSize - 3);
+    EXPECT_EQ(p->fakes.chat.back().text, std::string(THostSession::kChatTextLimit, 'z'));
   }
 }
 
@@ -526,6 +525,8 @@ TEST_F(SessionIntegration, NewAccountThenAWrongPassword) {
   EXPECT_TRUE(IsHashedField(saved->Password));
   EXPECT_TRUE(FieldOpens(saved->Password, "secret"));
 
+  first.client->SendDisconnect();
+  Pump();
   Process& second = AddClient("Carol", "guess");
   Connect(second);
   Pump();
