@@ -400,7 +400,10 @@ int main(int argc, char** argv) {
   Print("before", hostile.before);
   Print("arriving", hostile.settling);
   Print("hostile", hostile.during);
-  std::printf("steps of the whole run:\n%s", hostile.stepTimes.c_str());
+  std::printf("steps of the whole run:\n%s", hostile.stepTimes.empty()
+                                                 ? "none written: the client did not end within "
+                                                   "10 s of SIGTERM\n"
+                                                 : hostile.stepTimes.c_str());
 
   const double grownMB =
       static_cast<double>(hostile.during.rssPeak - normal.during.rssPeak) / 1024.0;
