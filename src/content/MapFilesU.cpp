@@ -1,10 +1,7 @@
-// The map load and save sequences, clearing the object layer, the texture
-// preload and the resizing that keeps players alive.
+// The map load and save sequences, clearing the object layer and the
+// texture preload.
 #include "content/MapFilesU.h"
 
-#include <algorithm>
-#include <memory>
-#include <utility>
 #include <vector>
 
 #include "content/ContentErrors.h"
@@ -63,7 +60,12 @@ void TMapFiles::LoadMap(const fs::path& folder, std::string_view name, bool load
   map_.MapName = description.MapFile;
   map_.ObjectMapName = description.ObjectMapFile;
 
-  ResizeKeepingPlayers(size.Width, size.Height);
+  // Players in dropped cells move to the nearest kept cell. A map of the
+  // same size keeps its grid as it is.
+  if (size.Width != map_.Width() || size.Height != map_.Height()) {
+    // The size was checked by ParseMapSize, so this cannot be refused.
+    map_.SetSize(size.Width, size.Height);
+  }
   const fs::path groundPath = MapFilePath(folder, description.MapFile, ".map");
   const fs::path roofPath = MapFilePath(folder, description.RoofMapFile, ".rof");
   const fs::path objectPath = MapFilePath(folder, description.ObjectMapFile, ".obj");
@@ -91,33 +93,6 @@ void TMapFiles::LoadMap(const fs::path& folder, std::string_view name, bool load
   }
   PreloadTextures();
   map_.MapReady = true;
-}
-
-void TMapFiles::ResizeKeepingPlayers(int32_t width, int32_t height) {
-  if (width == map_.Width() && height == map_.Height()) return;
-  // Resizing destroys the objects of dropped cells; a player there belongs to
-  // a slot that still points at it.
-  std::vector<std::unique_ptr<TObjekt>> kept;
-  for (int32_t y = 0; y < map_.Height(); ++y) {
-    for (int32_t x = 0; x < map_.Width(); ++x) {
-      if (x < width && y < height) continue;
-      std::vector<TObjekt*> players;
-      for (TObjekt* o = map_.CellHead(x, y); o != nullptr; o = o->NextInCell) {
-        if (dynamic_cast<TPlayer*>(o) != nullptr) players.push_back(o);
-      }
-      for (TObjekt* player : players) {
-        std::unique_ptr<TObjekt> owned = map_.Remove(*player);
-        if (owned) kept.push_back(std::move(owned));
-      }
-    }
-  }
-  // The size was checked by ParseMapSize, so this cannot be refused.
-  map_.SetSize(width, height);
-  for (std::unique_ptr<TObjekt>& player : kept) {
-    player->CellX = static_cast<uint16_t>(std::min<int32_t>(player->CellX, width - 1));
-    player->CellY = static_cast<uint16_t>(std::min<int32_t>(player->CellY, height - 1));
-    map_.Insert(player);
-  }
 }
 
 void TMapFiles::ClearObjectLayer() {

@@ -116,9 +116,6 @@ class TMapFiles {
   // Every object of the cells but the players, cell by cell: what clearing
   // the object layer destroys. Clears ObjectsReady.
   std::vector<TObjekt*> ListClearable();
-  // Brings the map to the new size; players in dropped cells are moved to
-  // the nearest cell that stays instead of being destroyed with the cells.
-  void ResizeKeepingPlayers(int32_t width, int32_t height);
   void Warn(const std::string& line) const;
 
   TMap& map_;

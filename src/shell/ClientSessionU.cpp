@@ -5,6 +5,8 @@
 #include <utility>
 
 #include "render/ChatManagerU.h"
+#include "world/ObjectRecords.h"
+#include "world/ObjektCore.h"
 
 namespace {
 
@@ -355,9 +357,12 @@ void TClientSession::HandlePlayerMove(TDatagram data) {
   map_.UnlinkFromCell(*player);
   player->CellX = cellX;
   player->CellY = cellY;
-  player->OffsetX = WireSingle(data, 11);
-  player->OffsetY = WireSingle(data, 15);
-  player->Angle = WireSingle(data, 19);
+  // Offsets and heading are cleaned as a record's fields are.
+  int32_t position = 11;
+  TRecordReader read(data, position);
+  read(player->OffsetX, kOffsetBounds);
+  read(player->OffsetY, kOffsetBounds);
+  read.Angle(player->Angle);
   map_.AppendToCell(*player);
 }
 

@@ -176,6 +176,6 @@ std::string CommandLineHelp() {
          "  -nologinlimits        a server limits no address's logins or queue places (tests)\n"
          "  -statedump FILE       write the local player's position to FILE every second\n"
          "  -home DIR             write logs, player files, accounts and maps to DIR\n"
-         "  -steptimes FILE       at the end, write how late the 25 ms steps ran to FILE\n"
+         "  -steptimes FILE       at the end, write step and frame times to FILE\n"
          "  -h, --help            print this text and exit\n";
 }

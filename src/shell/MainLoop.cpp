@@ -41,6 +41,7 @@ void TMainLoop::RunPass(bool wait) {
     const double fraction = static_cast<double>((now - LastStep) % intervals_.TicksPerStep) /
                             static_cast<double>(intervals_.TicksPerStep);
     hooks_.RenderFrame(fraction);
+    if (stepTimes_ != nullptr) stepTimes_->AddFrame(clock_.TicksToMicroseconds(clock_.Now() - now));
   }
 
   if (wait && frameIntervalTicks_ >= 0) {

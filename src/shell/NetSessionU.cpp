@@ -1,6 +1,5 @@
 #include "shell/NetSessionU.h"
 
-#include <bit>
 #include <exception>
 
 #include "platform/UdpEndpoint.h"
@@ -14,10 +13,6 @@ uint32_t WireU32(TDatagram data, size_t offset) {
   uint32_t value = 0;
   for (int i = 3; i >= 0; --i) value = (value << 8) | data[offset + static_cast<size_t>(i)];
   return value;
-}
-
-float WireSingle(TDatagram data, size_t offset) {
-  return std::bit_cast<float>(WireU32(data, offset));
 }
 
 std::string WireTextToZero(TDatagram data, size_t offset) {

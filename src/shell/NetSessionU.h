@@ -20,7 +20,6 @@ using TDatagram = std::span<const uint8_t>;
 // Little-endian fields; the catalogue check has made sure they are there.
 uint16_t WireU16(TDatagram data, size_t offset);
 uint32_t WireU32(TDatagram data, size_t offset);
-float WireSingle(TDatagram data, size_t offset);
 // The bytes from offset up to the first zero byte or the end.
 std::string WireTextToZero(TDatagram data, size_t offset);
 // The bytes from offset to the end.

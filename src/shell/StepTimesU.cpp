@@ -4,44 +4,43 @@
 #include <cmath>
 #include <cstdio>
 
-void TStepTimes::Add(int64_t latenessUs, int64_t durationUs) {
-  Count(lateness_, latenessMax_, latenessUs);
-  Count(duration_, durationMax_, durationUs);
-  ++steps_;
+void TTimeHistogram::Add(int64_t us) {
+  us = std::max<int64_t>(us, 0);
+  max_ = std::max(max_, us);
+  const auto bucket = std::min<int64_t>(us / kBucketUs, static_cast<int64_t>(kBuckets) - 1);
+  ++buckets_[static_cast<size_t>(bucket)];
+  ++count_;
 }
 
-void TStepTimes::Count(Histogram& histogram, int64_t& max, int64_t value) {
-  value = std::max<int64_t>(value, 0);
-  max = std::max(max, value);
-  const auto bucket = std::min<int64_t>(value / kBucketUs, static_cast<int64_t>(kBuckets) - 1);
-  ++histogram[static_cast<size_t>(bucket)];
-}
-
-int64_t TStepTimes::Percentile(const Histogram& histogram, int64_t max, double share) const {
-  if (steps_ == 0) return 0;
+int64_t TTimeHistogram::Percentile(double share) const {
+  if (count_ == 0) return 0;
   const auto wanted =
-      std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(share * static_cast<double>(steps_))));
+      std::max<uint64_t>(1, static_cast<uint64_t>(std::ceil(share * static_cast<double>(count_))));
   uint64_t seen = 0;
   for (size_t i = 0; i < kBuckets; ++i) {
-    seen += histogram[i];
+    seen += buckets_[i];
     if (seen < wanted) continue;
     // The last bucket holds everything past the histogram.
-    if (i + 1 == kBuckets) return max;
-    return std::min((static_cast<int64_t>(i) + 1) * kBucketUs, max);
+    if (i + 1 == kBuckets) return max_;
+    return std::min((static_cast<int64_t>(i) + 1) * kBucketUs, max_);
   }
-  return max;
+  return max_;
 }
 
-std::string TStepTimes::Summary() const {
-  char text[320];
-  std::snprintf(text, sizeof text,
-                "steps %lld\n"
-                "late (ms): 50%% %.1f, 99%% %.1f, 99.9%% %.1f, max %.1f\n"
-                "ran (ms): 50%% %.1f, 99%% %.1f, 99.9%% %.1f, max %.1f\n",
-                static_cast<long long>(steps_), LatenessPercentile(0.5) / 1000.0,
-                LatenessPercentile(0.99) / 1000.0, LatenessPercentile(0.999) / 1000.0,
-                latenessMax_ / 1000.0, DurationPercentile(0.5) / 1000.0,
-                DurationPercentile(0.99) / 1000.0, DurationPercentile(0.999) / 1000.0,
-                durationMax_ / 1000.0);
+namespace {
+
+std::string Line(const char* label, const TTimeHistogram& times) {
+  char text[160];
+  std::snprintf(text, sizeof text, "%s (ms): 50%% %.1f, 99%% %.1f, 99.9%% %.1f, max %.1f\n", label,
+                times.Percentile(0.5) / 1000.0, times.Percentile(0.99) / 1000.0,
+                times.Percentile(0.999) / 1000.0, times.Max() / 1000.0);
   return text;
+}
+
+}  // namespace
+
+std::string TStepTimes::Summary() const {
+  return "steps " + std::to_string(Steps()) + "\n" + Line("late", lateness_) +
+         Line("ran", duration_) + "frames " + std::to_string(frames_.Count()) + "\n" +
+         Line("drew", frames_);
 }

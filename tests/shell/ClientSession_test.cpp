@@ -6,7 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 
 #include "shell/NetSessionTestSupport.h"
@@ -516,6 +518,47 @@ TEST_F(ClientSessionTest, PlayerMoveAndStateRelinkThePlayerOrLeaveItWhereItIs) {
   EXPECT_EQ(bob->CellX, 12);
   Deliver(PlayerMessage(SERVER_PLAYER_STATE, 5, *corrected));  // outside, for an empty slot
   EXPECT_EQ(map_.ObjectCount(), 2u);
+}
+
+// A move carrying offsets or a heading no record may hold is cleaned as a
+// record's fields are: no number reads as 0, beyond the bounds as the bound,
+// a heading of many turns within a turn.
+TEST_F(ClientSessionTest, PlayerMoveCleansOffsetsAndHeadingsNoRecordMayHold) {
+  Deliver(PlayerMessage(SERVER_PLAYER, 1, *MakePlayer("Bob", 2, 2)));
+  TPlayer* bob = state_.ClientSlots[1]->Player.Get();
+  ASSERT_NE(bob, nullptr);
+  constexpr float kInf = std::numeric_limits<float>::infinity();
+  const float kNaN = std::numeric_limits<float>::quiet_NaN();
+  struct Case {
+    float offsetX, offsetY, angle;
+    float wantX, wantY;
+    const char* what;
+  };
+  const Case cases[] = {
+      {kNaN, kNaN, kNaN, 0, 0, "no numbers"},
+      {kInf, -kInf, kInf, 256, -256, "infinities"},
+      {1e30f, -3e38f, -1e30f, 256, -256, "far beyond the map"},
+      {255.5f, -12.0f, 1e9f, 255.5f, -12.0f, "offsets within bounds, many turns"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes move(23, 0);
+    move[0] = SERVER_PLAYER_MOVE;
+    move[1] = 1;
+    move[7] = 5;
+    move[9] = 6;
+    std::memcpy(&move[11], &c.offsetX, 4);
+    std::memcpy(&move[15], &c.offsetY, 4);
+    std::memcpy(&move[19], &c.angle, 4);
+    Deliver(move);
+    EXPECT_EQ(bob->CellX, 5);
+    EXPECT_EQ(bob->CellY, 6);
+    EXPECT_EQ(bob->OffsetX, c.wantX);
+    EXPECT_EQ(bob->OffsetY, c.wantY);
+    EXPECT_TRUE(std::isfinite(bob->Angle));
+    EXPECT_GE(bob->Angle, 0.0f);
+    EXPECT_LT(bob->Angle, 360.0f);
+  }
 }
 
 TEST_F(ClientSessionTest, CreatedObjectsAreEnteredUnderTheirIdAndReplaceTheOldOne) {

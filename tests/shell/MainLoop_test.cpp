@@ -224,49 +224,80 @@ TEST(GetTime, ConversionsRoundToNearestWithTiesToEven) {
 
 namespace {
 
-// A step that takes 3 ms of the clock.
-struct SlowStepHooks : FakeHooks {
+// Steps and frames that take the given time of the clock.
+struct TimedHooks : FakeHooks {
   platform::ManualClock* clock = nullptr;
   const TGetTime* time = nullptr;
+  int64_t stepUs = 0;
+  int64_t frameUs = 0;
   void SimulationStep() override {
     ++steps;
-    clock->Advance(time->MicrosecondsToTicks(3'000));
+    clock->Advance(time->MicrosecondsToTicks(stepUs));
+  }
+  void RenderFrame(double fraction) override {
+    FakeHooks::RenderFrame(fraction);
+    clock->Advance(time->MicrosecondsToTicks(frameUs));
   }
 };
 
-TEST(MainLoopStepTimes, EachStepsLatenessAgainstItsDueTimeAndItsRunTimeAreKept) {
-  platform::ManualClock clock(kFrequency, 1'000'000'000);
-  TGetTime time(clock);
-  const TLoopIntervals intervals{time.MicrosecondsToTicks(1'000'000),
-                                 time.MicrosecondsToTicks(25'000),
-                                 time.MicrosecondsToTicks(1'000'000)};
-  SlowStepHooks hooks;
-  hooks.clock = &clock;
-  hooks.time = &time;
-  TMainLoop loop(time, intervals, hooks);
-  TStepTimes times;
-  loop.SetStepTimes(&times);
-  loop.Start();
+// A loop of 25 ms steps keeping its step times; passes run at the clock's
+// marks in milliseconds since the start.
+class MainLoopStepTimes : public ::testing::Test {
+ protected:
+  MainLoopStepTimes() {
+    hooks_.clock = &clock_;
+    hooks_.time = &time_;
+    loop_.SetStepTimes(&times_);
+    loop_.Start();
+  }
+  void PassAt(int64_t ms) {
+    clock_.Advance(start_ + time_.MicrosecondsToTicks(ms * 1000) - clock_.Now());
+    loop_.RunPass(false);
+  }
+
+  platform::ManualClock clock_{kFrequency, 1'000'000'000};
+  TGetTime time_{clock_};
+  const int64_t start_ = clock_.Now();
+  TimedHooks hooks_;
+  TMainLoop loop_{
+      time_,
+      TLoopIntervals{time_.MicrosecondsToTicks(1'000'000), time_.MicrosecondsToTicks(25'000),
+                     time_.MicrosecondsToTicks(1'000'000)},
+      hooks_};
+  TStepTimes times_;
+};
+
+TEST_F(MainLoopStepTimes, EachStepsLatenessAgainstItsDueTimeAndItsRunTimeAreKept) {
+  hooks_.stepUs = 3'000;
   // On time: due at 25 ms, run at 25 ms.
-  clock.Advance(time.MicrosecondsToTicks(25'000));
-  loop.RunPass(false);
+  PassAt(25);
   // Three steps behind: due at 50, 75 and 100 ms, run at 110, 113 and 116.
-  clock.Advance(time.MicrosecondsToTicks(110'000 - 28'000));
-  loop.RunPass(false);
-  ASSERT_EQ(times.Steps(), 4);
-  EXPECT_EQ(times.LatenessMax(), 60'000);
+  PassAt(110);
+  ASSERT_EQ(times_.Steps(), 4);
+  EXPECT_EQ(times_.LatenessMax(), 60'000);
   // 0, 16, 38 and 60 ms, each to its 0.1 ms bucket's upper edge.
-  EXPECT_EQ(times.LatenessPercentile(0.25), 100);
-  EXPECT_EQ(times.LatenessPercentile(0.5), 16'100);
-  EXPECT_EQ(times.LatenessPercentile(0.75), 38'100);
-  EXPECT_EQ(times.DurationMax(), 3'000);
-  EXPECT_EQ(times.DurationPercentile(0.5), 3'000);
-  const std::string summary = times.Summary();
+  EXPECT_EQ(times_.LatenessPercentile(0.25), 100);
+  EXPECT_EQ(times_.LatenessPercentile(0.5), 16'100);
+  EXPECT_EQ(times_.LatenessPercentile(0.75), 38'100);
+  EXPECT_EQ(times_.DurationMax(), 3'000);
+  EXPECT_EQ(times_.DurationPercentile(0.5), 3'000);
+  const std::string summary = times_.Summary();
   EXPECT_NE(summary.find("steps 4"), std::string::npos) << summary;
   EXPECT_NE(summary.find("max 60.0"), std::string::npos) << summary;
 }
 
-TEST(MainLoopStepTimes, ValuesPastTheHistogramStillGiveTheirMaximum) {
+TEST_F(MainLoopStepTimes, EachFramesDrawingTimeIsKept) {
+  hooks_.frameUs = 2'000;
+  for (int pass = 1; pass <= 3; ++pass) PassAt(25 * pass);
+  ASSERT_EQ(hooks_.frames.size(), 3u);
+  EXPECT_EQ(times_.Frames().Count(), 3);
+  EXPECT_EQ(times_.Frames().Max(), 2'000);
+  EXPECT_EQ(times_.Frames().Percentile(0.5), 2'000);
+  const std::string summary = times_.Summary();
+  EXPECT_NE(summary.find("frames 3\ndrew (ms): 50% 2.0"), std::string::npos) << summary;
+}
+
+TEST(StepTimes, ValuesPastTheHistogramStillGiveTheirMaximum) {
   TStepTimes times;
   times.Add(-5, 0);
   times.Add(5'000'000, 1'000'000);

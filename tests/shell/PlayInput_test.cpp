@@ -15,9 +15,11 @@
 
 #include "content/PlayerCredentialU.h"
 #include "content/PlayerFilesU.h"
+#include "net/MessageCatalogue.h"
 #include "platform/Clock.h"
 #include "platform/headless/HeadlessWindow.h"
 #include "platform/headless/NullGraphicsDevice.h"
+#include "platform/headless/RecordingUdpEndpoint.h"
 #include "platform/posix/PosixUdpEndpoint.h"
 #include "shell/BrassmoorMainU.h"
 #include "world/ItemObjekts.h"
@@ -104,7 +106,10 @@ class PlayTest : public ::testing::Test {
           opening.device = std::make_unique<platform::NullAudioDevice>();
           return opening;
         },
-        [] { return std::make_unique<platform::PosixUdpEndpoint>(); },
+        [this]() -> std::unique_ptr<platform::UdpEndpoint> {
+          if (recordSends_) return std::make_unique<platform::RecordingUdpEndpoint>(sent_);
+          return std::make_unique<platform::PosixUdpEndpoint>();
+        },
         [](const std::string& host) { return host; },
         platform::GameFolders::AllIn(dir_),
         *logs_,
@@ -156,6 +161,10 @@ class PlayTest : public ::testing::Test {
   platform::HeadlessWindow window_;
   platform::ManualClock clock_{1'000'000, 0};
   std::unique_ptr<TLogFiles> logs_;
+  // Set before Start: the game's endpoint keeps what it sends in sent_
+  // instead of sending it.
+  bool recordSends_ = false;
+  std::vector<platform::RecordingUdpEndpoint::Sent> sent_;
   std::unique_ptr<TFBrassmoor> form_;
 };
 
@@ -670,6 +679,65 @@ TEST_F(PlayTest, SpawnsAskingForTheHeadOfTheirCellGoFirstTheOthersLast) {
   AddSpawn(std::move(first), false, map.SpawnList);
   Steps(1);
   EXPECT_EQ(CellList(map, at.X, at.Y), (std::vector<TObjekt*>{head, middle, tail}));
+}
+
+// A bullet that notes, each time its record is written, whether it already
+// stood in its cell.
+class TPlacementWitness : public TBullet {
+ public:
+  explicit TPlacementWitness(const TMap& map) : map_(map) {}
+  bool WriteRecord(TWriteBuffer buffer, int32_t& position) const override {
+    const std::vector<TObjekt*> cell = CellList(map_, CellX, CellY);
+    placedWhenWritten.push_back(std::find(cell.begin(), cell.end(), this) != cell.end());
+    return TBullet::WriteRecord(buffer, position);
+  }
+  mutable std::vector<bool> placedWhenWritten;
+
+ private:
+  const TMap& map_;
+};
+
+TEST_F(PlayTest, AHostAnnouncesASharedSpawnToEachPeerBeforePlacingIt) {
+  recordSends_ = true;
+  Start(ListenServerArgs());
+  TMap& map = *form_->Map();
+  TGameState& state = form_->State();
+  // Two peers already in the game, beside the host's own slot.
+  for (uint16_t id : {1, 2}) {
+    auto peer = std::make_unique<TNetObjCont>();
+    peer->ID = id;
+    peer->Host = "127.0.0.1";
+    peer->Port = 2000 + id;
+    state.ClientSlots[id] = std::move(peer);
+    ++state.SlotCount;
+  }
+  const TCellPos at = QuietCell(map);
+  ASSERT_GE(at.X, 0);
+  auto witness = std::make_unique<TPlacementWitness>(map);
+  witness->CellX = static_cast<uint16_t>(at.X);
+  witness->CellY = static_cast<uint16_t>(at.Y);
+  TPlacementWitness* spawned = witness.get();
+  TObjektRef<TObjekt> alive(spawned);
+  AddSpawn(std::move(witness), true, map.SpawnList);
+  sent_.clear();
+  Steps(1);
+
+  ASSERT_NE(alive.Get(), nullptr);
+  ASSERT_NE(spawned->ID, 0);
+  std::vector<uint16_t> announcedTo;
+  for (const auto& datagram : sent_) {
+    if (datagram.bytes.empty() || datagram.bytes[0] != SERVER_OBJECT_CREATED) continue;
+    announcedTo.push_back(datagram.port);
+    ASSERT_GE(datagram.bytes.size(), 9u);
+    const uint32_t id = datagram.bytes[1] | datagram.bytes[2] << 8 | datagram.bytes[3] << 16 |
+                        uint32_t{datagram.bytes[4]} << 24;
+    EXPECT_EQ(id, static_cast<uint32_t>(spawned->ID));
+    EXPECT_EQ(datagram.bytes[9] | datagram.bytes[10] << 8, kBulletCode);
+  }
+  EXPECT_EQ(announcedTo, (std::vector<uint16_t>{2001, 2002})) << "every peer, in slot order";
+  EXPECT_EQ(spawned->placedWhenWritten, (std::vector<bool>{false, false}));
+  const std::vector<TObjekt*> cell = CellList(map, spawned->CellX, spawned->CellY);
+  EXPECT_NE(std::find(cell.begin(), cell.end(), spawned), cell.end()) << "placed afterwards";
 }
 
 TEST_F(PlayTest, TheMotionStageSurvivesAMoveThatDestroysTheNextMovingObject) {
