@@ -2,9 +2,14 @@
 // measures it for a while, then sends it the worst particle emitters a record
 // can describe (every count, lifetime and radius at its largest, speeds and
 // turns at infinity or no number) all around its player, and measures again.
-// Reported: the client's processor time per 25 ms step, its resident memory,
-// and how quickly it answers the host's pings (which it does between steps).
-// Targets: a step under 25 ms and under 100 MB more memory than before.
+// A second client goes through the same windows without emitters: the normal
+// run the hostile one is held against, in the same run of this program.
+// Reported for each: the client's processor time per 25 ms step, how long its
+// steps ran (percentiles from its own "-steptimes" file, written as it ends
+// on SIGTERM), its resident memory, and how quickly it answers the host's
+// pings (which it does between steps).
+// Targets: a step under 25 ms (the 99th percentile) and under 100 MB more
+// memory than the normal run.
 //
 //   hostile_host [emitters=2000] [seconds=10] [game executable]
 #include <fcntl.h>
@@ -22,6 +27,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <limits>
 #include <string>
 #include <thread>
@@ -46,6 +52,7 @@ constexpr int kPlayerCell = 30;
 constexpr double kPingInterval = 0.05;
 constexpr double kSettleSeconds = 3.0;
 constexpr double kStepSeconds = 0.025;
+constexpr const char* kStepTimesFile = "steps.txt";
 
 double Since(Clock::time_point start) {
   return std::chrono::duration<double>(Clock::now() - start).count();
@@ -117,7 +124,8 @@ class Client {
                                       "-nosound",       "-connect",
                                       kLoopback,        std::to_string(hostPort),
                                       "-localport",     std::to_string(localPort),
-                                      "-user",          "Bench"};
+                                      "-user",          "Bench",
+                                      "-steptimes",     kStepTimesFile};
     std::vector<char*> args;
     for (std::string& word : words) args.push_back(word.data());
     args.push_back(nullptr);
@@ -140,6 +148,19 @@ class Client {
       return false;
     }
     return true;
+  }
+
+  // Asks the client to end as an operator would and returns its step times
+  // file; empty when it did not end in time or wrote none.
+  std::string Stop() {
+    if (pid_ <= 0) return {};
+    kill(pid_, SIGTERM);
+    const auto start = Clock::now();
+    while (Running() && Since(start) < 10)
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    if (pid_ > 0) return {};
+    std::ifstream in(dir_ / kStepTimesFile);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
   long RssKiB() const { return bench::RssKiB(pid_); }
@@ -280,31 +301,36 @@ void Print(const char* what, const Window& w) {
       w.RttMs(0.95), w.RttMs(1.0));
 }
 
-}  // namespace
+// What one client's run showed.
+struct Run {
+  bool ok = false;
+  Window before, settling, during;
+  bool alive = false;
+  std::string stepTimes;
+};
 
-int main(int argc, char** argv) {
-  const int emitters = argc > 1 ? std::atoi(argv[1]) : 2000;
-  const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
-  const fs::path gameExe = argc > 3 ? fs::path(argv[3]) : fs::path(GAME_EXE);
+uint16_t FreePort() {
+  // A port nobody listens on right now: bind to any, note it, let it go.
+  platform::PosixUdpEndpoint probe;
+  std::string error;
+  return probe.Bind(0, error) ? probe.LocalPort() : 0;
+}
 
+// Lets a client join, measures it, sends it `emitters` worst records (none for
+// the normal run), and measures it again as it takes them and after.
+Run RunClient(const fs::path& gameExe, int emitters, double seconds) {
+  Run run;
   Host host;
   std::string error;
   if (!host.Open(error)) {
     std::fprintf(stderr, "no host port: %s\n", error.c_str());
-    return 2;
+    return run;
   }
-  uint16_t clientPort = 0;
-  {
-    // A port nobody listens on right now: bind to any, note it, let it go.
-    platform::PosixUdpEndpoint probe;
-    if (!probe.Bind(0, error)) return 2;
-    clientPort = probe.LocalPort();
-  }
-
+  const uint16_t clientPort = FreePort();
   Client client;
-  if (!client.Start(gameExe, host.Port(), clientPort)) {
+  if (clientPort == 0 || !client.Start(gameExe, host.Port(), clientPort)) {
     std::fprintf(stderr, "the client did not start\n");
-    return 2;
+    return run;
   }
   const auto joinStart = Clock::now();
   while (!host.Playing() && Since(joinStart) < 20 && client.Running()) {
@@ -313,10 +339,10 @@ int main(int argc, char** argv) {
   }
   if (!host.Playing()) {
     std::fprintf(stderr, "the client did not join\n");
-    return 2;
+    return run;
   }
   Measure(host, client, kSettleSeconds);
-  const Window before = Measure(host, client, seconds);
+  run.before = Measure(host, client, seconds);
 
   // The emitters go out in small bursts so that the client's receive buffer
   // keeps them all, spread over the cells its view animates.
@@ -334,21 +360,66 @@ int main(int argc, char** argv) {
       host.Serve(nullptr);
     }
   }
-  std::printf("%d worst emitter records sent in %.2f s\n", emitters, Since(sendStart));
-  const Window settling = Measure(host, client, kSettleSeconds);
-  const Window during = Measure(host, client, seconds);
-  const bool alive = client.Running();
+  if (emitters > 0) {
+    std::printf("%d worst emitter records sent in %.2f s\n", emitters, Since(sendStart));
+  }
+  run.settling = Measure(host, client, kSettleSeconds);
+  run.during = Measure(host, client, seconds);
+  run.alive = client.Running();
+  run.stepTimes = client.Stop();
+  run.ok = true;
+  return run;
+}
 
-  Print("before", before);
-  Print("arriving", settling);
-  Print("hostile", during);
-  const double grownMB = static_cast<double>(during.rssPeak - before.rssEnd) / 1024.0;
-  std::printf("memory grew by %.1f MB (target under 100 MB); step %.2f ms (target under 25 ms)\n",
-              grownMB, during.StepMs());
-  if (!alive) {
+// The 99th percentile of the steps' running time in ms from a step times
+// file, or -1 when the file does not hold it.
+double RanPercentile99(const std::string& stepTimes) {
+  const size_t line = stepTimes.find("ran (ms):");
+  if (line == std::string::npos) return -1;
+  const size_t at = stepTimes.find("99% ", line);
+  if (at == std::string::npos) return -1;
+  return std::atof(stepTimes.c_str() + at + 4);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const int emitters = argc > 1 ? std::atoi(argv[1]) : 2000;
+  const double seconds = argc > 2 ? std::atof(argv[2]) : 10.0;
+  const fs::path gameExe = argc > 3 ? fs::path(argv[3]) : fs::path(GAME_EXE);
+
+  const Run normal = RunClient(gameExe, 0, seconds);
+  const Run hostile = RunClient(gameExe, emitters, seconds);
+  if (!normal.ok || !hostile.ok) return 2;
+
+  std::printf("normal run (no emitters):\n");
+  Print("before", normal.before);
+  Print("later", normal.during);
+  std::printf("steps of the whole run:\n%s", normal.stepTimes.c_str());
+  std::printf("hostile run:\n");
+  Print("before", hostile.before);
+  Print("arriving", hostile.settling);
+  Print("hostile", hostile.during);
+  std::printf("steps of the whole run:\n%s", hostile.stepTimes.c_str());
+
+  const double grownMB =
+      static_cast<double>(hostile.during.rssPeak - normal.during.rssPeak) / 1024.0;
+  const double grownOwnMB =
+      static_cast<double>(hostile.during.rssPeak - hostile.before.rssEnd) / 1024.0;
+  const double p99 = RanPercentile99(hostile.stepTimes);
+  std::printf(
+      "memory: %.1f MB more than the normal run at its peak (%.1f MB more than before the "
+      "emitters; target under 100 MB)\n"
+      "step: %.2f ms processor time a step, 99th percentile of the step's run %.1f ms "
+      "(normal run %.2f ms and %.1f ms; target under 25 ms)\n",
+      grownMB, grownOwnMB, hostile.during.StepMs(), p99, normal.during.StepMs(),
+      RanPercentile99(normal.stepTimes));
+  if (!hostile.alive) {
     std::printf("the client ended\n");
     return 1;
   }
-  const bool answering = during.rtts.size() * 2 >= static_cast<size_t>(during.pingsSent);
-  return grownMB < 100 && during.StepMs() < 25 && answering ? 0 : 1;
+  const bool answering =
+      hostile.during.rtts.size() * 2 >= static_cast<size_t>(hostile.during.pingsSent);
+  std::printf("the client %s answering pings\n", answering ? "kept" : "stopped");
+  return grownMB < 100 && hostile.during.StepMs() < 25 && p99 >= 0 && p99 < 25 && answering ? 0 : 1;
 }

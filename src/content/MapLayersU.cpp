@@ -12,7 +12,6 @@
 #include "content/LayersAheadU.h"
 #include "content/MapFilesU.h"
 #include "content/TileRowsU.h"
-#include "world/ObjectRecycler.h"
 #include "world/ObjectU.h"
 
 namespace fs = std::filesystem;
@@ -189,35 +188,9 @@ void TMapFiles::LoadObjectLayer(const fs::path& path, bool assignIDs) {
 }
 
 void TMapFiles::LoadObjectRecords(const fs::path& path, TLayerContent& content, bool assignIDs) {
-  const std::vector<TObjekt*> cleared = ListClearable();
-  // The cleared objects leave the map one by one as the new ones need
-  // storage, and each new object is built in the storage of an old one of its
-  // class while that is still in the cache: the memory of a large map is
-  // gone through once instead of twice. Storage left over is freed at the end.
-  TObjektRecycler recycler;
-  size_t retired = 0;
-  const auto retireOne = [&] {
-    constexpr size_t kRetiresAhead = 4;
-    if (retired + kRetiresAhead < cleared.size()) {
-      const auto* ahead = reinterpret_cast<const char*>(cleared[retired + kRetiresAhead]);
-      for (size_t line = 0; line < sizeof(TObjekt); line += 64) __builtin_prefetch(ahead + line, 1);
-    }
-    recycler.Keep(map_.Retire(*cleared[retired++]));
-  };
-  const auto make = [&](const TObjektClass& objectClass) {
-    while (!recycler.Has(objectClass) && retired < cleared.size()) retireOne();
-    return recycler.Make(objectClass);
-  };
-  // However the reading ends, none of the old objects stays.
-  struct TRetireRest {
-    TMap& map;
-    const std::vector<TObjekt*>& cleared;
-    size_t& retired;
-    void operator()() {
-      for (; retired < cleared.size(); ++retired) map.DestroyObject(*cleared[retired]);
-    }
-    ~TRetireRest() { (*this)(); }
-  } retireRest{map_, cleared, retired};
+  // The content is whole in hand, so the old objects go first; however the
+  // reading ends, none of them stays.
+  for (TObjekt* object : ListClearable()) map_.DestroyObject(*object);
   report_ = {};
   meter_.BeginPhase(TProgressPhase::LoadObjects);
   const uint64_t size = content.Size();
@@ -231,7 +204,7 @@ void TMapFiles::LoadObjectRecords(const fs::path& path, TLayerContent& content, 
     const std::span<const uint8_t> code = content.Take(2);
     const uint16_t classCode = static_cast<uint16_t>(code[0] | (code[1] << 8));
     const TObjektClass* objectClass = ClassForCode(classCode);
-    std::unique_ptr<TObjekt> object = objectClass ? make(*objectClass) : nullptr;
+    std::unique_ptr<TObjekt> object = objectClass ? objectClass->Create() : nullptr;
     if (!object || object->RecordSize < 2 || object->RecordSize > kRecordLimit) {
       report_.StoppedAtUnknownCode = true;
       report_.UnknownCode = classCode;
@@ -268,7 +241,6 @@ void TMapFiles::LoadObjectRecords(const fs::path& path, TLayerContent& content, 
     map_.Insert(object);
     ++report_.Loaded;
   }
-  retireRest();
   if (report_.SkippedLocal > 0 || report_.SkippedOutside > 0 || report_.WithoutID > 0) {
     Warn("Object layer '" + path.string() + "': " + std::to_string(report_.SkippedLocal) +
          " records of unstored classes and " + std::to_string(report_.SkippedOutside) +

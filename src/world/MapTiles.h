@@ -2,6 +2,7 @@
 // the [X][Y] arrays that hold them.
 #pragma once
 
+#include <algorithm>
 #include <bit>
 #include <cstddef>
 #include <cstdint>
@@ -84,8 +85,22 @@ class TTileGrid {
     tiles_.swap(tiles);
     return true;
   }
+  // The same with every new cell a copy of fill; the order of the cells does
+  // not matter here, so the grid is gone through row by row, as it lies in
+  // memory.
   void Resize(int32_t width, int32_t height, const Tile& fill = Tile{}) {
-    ResizeWith(width, height, [&fill] { return fill; });
+    if (width < 0) width = 0;
+    if (height < 0) height = 0;
+    std::vector<Tile> resized(static_cast<size_t>(width) * static_cast<size_t>(height), fill);
+    const int32_t keptWidth = std::min(width, width_);
+    for (int32_t y = 0; y < std::min(height, height_); ++y) {
+      const auto from = tiles_.begin() + static_cast<std::ptrdiff_t>(Index(0, y, width_));
+      std::copy(from, from + keptWidth,
+                resized.begin() + static_cast<std::ptrdiff_t>(Index(0, y, width)));
+    }
+    tiles_.swap(resized);
+    width_ = width;
+    height_ = height;
   }
   void Clear() {
     std::vector<Tile>().swap(tiles_);

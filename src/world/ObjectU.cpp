@@ -2,8 +2,6 @@
 #include "world/ObjectU.h"
 
 #include <array>
-#include <new>
-#include <typeinfo>
 
 namespace {
 
@@ -13,16 +11,8 @@ std::unique_ptr<TObjekt> Make() {
 }
 
 template <typename T>
-TObjekt* MakeAt(void* storage) {
-  return new (storage) T();
-}
-
-// The entry of class T: a plain `new T` allocates exactly Bytes with the
-// default alignment, so storage of a destroyed T can hold a new one.
-template <typename T>
 constexpr TObjektClass Entry(uint16_t code, std::string_view name) {
-  static_assert(alignof(T) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
-  return {code, name, &Make<T>, &typeid(T), sizeof(T), &MakeAt<T>};
+  return {code, name, &Make<T>};
 }
 
 constexpr std::array<TObjektClass, 13> kClasses = {{

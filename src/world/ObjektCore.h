@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <typeinfo>
 #include <vector>
 
 #include "world/MapTiles.h"
@@ -398,11 +397,6 @@ struct TObjektClass {
   uint16_t Code;
   std::string_view Name;
   std::unique_ptr<TObjekt> (*Create)();
-  // The exact C++ type of the instances and their size, and a fresh instance
-  // made in storage of that size that ::operator new gave (TObjektRecycler).
-  const std::type_info* Type;
-  size_t Bytes;
-  TObjekt* (*CreateAt)(void* storage);
 };
 
 // The class of a code 1..13, or nullptr for any other code.

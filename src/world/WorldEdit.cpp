@@ -72,13 +72,13 @@ void TMap::DestroyObjectsOutside(int32_t width, int32_t height) {
   }
 }
 
-template <typename MakeTile>
-void TMap::ResizeGrid(int32_t width, int32_t height, MakeTile&& makeTile) {
+template <typename ResizeTiles>
+void TMap::ResizeGrid(int32_t width, int32_t height, ResizeTiles&& resizeTiles) {
   DestroyObjectsOutside(width, height);
   std::vector<TObjekt*> cells(static_cast<size_t>(width) * static_cast<size_t>(height), nullptr);
   std::vector<TObjekt*> tails(cells.size(), nullptr);
-  for (int32_t x = 0; x < std::min(width, width_); ++x) {
-    for (int32_t y = 0; y < std::min(height, height_); ++y) {
+  for (int32_t y = 0; y < std::min(height, height_); ++y) {
+    for (int32_t x = 0; x < std::min(width, width_); ++x) {
       cells[static_cast<size_t>(y) * width + x] = cells_[CellIndex(x, y)];
       tails[static_cast<size_t>(y) * width + x] = tails_[CellIndex(x, y)];
     }
@@ -89,7 +89,7 @@ void TMap::ResizeGrid(int32_t width, int32_t height, MakeTile&& makeTile) {
   for (size_t index = 0; index < cells_.size(); ++index) {
     if (cells_[index] != nullptr) occupied_[index >> 6] |= uint64_t{1} << (index & 63);
   }
-  Tiles.ResizeWith(width, height, makeTile);
+  resizeTiles(width, height);
   Roofs.Resize(width, height);
   width_ = width;
   height_ = height;
@@ -98,7 +98,10 @@ void TMap::ResizeGrid(int32_t width, int32_t height, MakeTile&& makeTile) {
 void TMap::Resize(int32_t width, int32_t height, TRandom& random) {
   width = std::clamp(width, kMinSide, kMaxSide);
   height = std::clamp(height, kMinSide, kMaxSide);
-  auto ground = [&random] { return NewGroundTile(random); };
+  // New ground is drawn column by column, each column top to bottom.
+  const auto ground = [&](int32_t newWidth, int32_t newHeight) {
+    Tiles.ResizeWith(newWidth, newHeight, [&random] { return NewGroundTile(random); });
+  };
   // Columns first (at the old height), then rows across all columns.
   ResizeGrid(width, height_, ground);
   ResizeGrid(width, height, ground);
@@ -109,7 +112,8 @@ bool TMap::SetSize(int32_t width, int32_t height) {
       int64_t{width} * height > kMaxCells) {
     return false;
   }
-  ResizeGrid(width, height, [] { return TMapTile{}; });
+  ResizeGrid(width, height,
+             [this](int32_t newWidth, int32_t newHeight) { Tiles.Resize(newWidth, newHeight); });
   return true;
 }
 

@@ -303,11 +303,7 @@ void TMap::ForgetID(TObjekt& object) {
 }
 
 void TMap::DestroyObject(TObjekt& object) {
-  Retire(object).reset();
-}
-
-std::unique_ptr<TObjekt> TMap::Retire(TObjekt& object) {
-  if (object.world_ != this) return nullptr;
+  if (object.world_ != this) return;
   RemovalList.Forget(object);
   RemoveMoving(object);
   RemoveAgeing(object);
@@ -315,7 +311,7 @@ std::unique_ptr<TObjekt> TMap::Retire(TObjekt& object) {
   ForgetID(object);
   std::unique_ptr<TObjekt> owned = Unstore(object);
   LetGoIfFree(object);
-  return owned;
+  owned.reset();
 }
 
 void TMap::TakeOutOfWorld(TObjekt& object) {

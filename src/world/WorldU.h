@@ -135,9 +135,6 @@ class TMap {
   // Takes the object out of every list and the ID table (its ID goes back to
   // the pool) and frees it if the map owns it. Safe after Move's Destroyed.
   void DestroyObject(TObjekt& object);
-  // What DestroyObject does short of freeing: hands the object to the caller
-  // instead (nullptr when the map does not own it).
-  std::unique_ptr<TObjekt> Retire(TObjekt& object);
   // Frees every object and empties every list, array and the pool.
   void Destroy();
   // Frees every object in the world, keeping the tiles.
@@ -213,9 +210,10 @@ class TMap {
   std::unique_ptr<TObjekt> Unstore(TObjekt& object);
   bool PrependToCell(TObjekt& object);
   // Resizes the cell grid and both tile arrays; objects in dropped cells are
-  // destroyed (players go to the nearest kept cell); makeTile makes new tiles.
-  template <typename MakeTile>
-  void ResizeGrid(int32_t width, int32_t height, MakeTile&& makeTile);
+  // destroyed (players go to the nearest kept cell); resizeTiles(width,
+  // height) resizes the ground tiles.
+  template <typename ResizeTiles>
+  void ResizeGrid(int32_t width, int32_t height, ResizeTiles&& resizeTiles);
   void DestroyObjectsOutside(int32_t width, int32_t height);
   void Respawn(TPlayer& victim, TPlayer* killer, bool movingVictim);
   TPlayer* KillerOf(TObjekt& other, const TPlayer& victim) const;

@@ -68,6 +68,10 @@ TEST(MapTiles, GridKeepsOverlapOnResizeAndRefusesOutsideAccess) {
   EXPECT_EQ(grid.At(2, 1)->Grip, 0);
   EXPECT_EQ(grid.At(4, 0), nullptr);
   EXPECT_EQ(grid.At(0, -1), nullptr);
+  grid.Resize(2, 3);  // narrower: each kept row keeps its own cells
+  EXPECT_EQ(grid.At(0, 1)->Texture, 1);
+  EXPECT_EQ(grid.At(1, 1)->Texture, 0);
+  EXPECT_EQ(grid.At(1, 2)->Grip, 9);
   grid.Resize(1, 1);
   EXPECT_EQ(grid.At(1, 0), nullptr);
   EXPECT_EQ(grid.At(0, 0)->Texture, 0);
