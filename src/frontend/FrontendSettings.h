@@ -11,7 +11,7 @@ struct TFrontendSettings {
   QString LocalPort = QStringLiteral("1910");
   bool UseNetSpeed = false;
   QString NetSpeedUp = QStringLiteral("4096");
-  QString NetSpeedDown = QStringLiteral("4096");
+  QString NetSpeedDown = QStringLiteral("131072");
   bool UseMaxPlayers = false;
   QString MaxPlayers = QStringLiteral("16");
   bool UseMap = true;

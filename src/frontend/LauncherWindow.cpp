@@ -149,7 +149,7 @@ QWidget* TForm1::BuildOptionsBox() {
   const QString speedHint = QStringLiteral("set maximum transfer. in Bytes/sec");
   CheckBox3 = AddCheckBox("CheckBox3", QStringLiteral("-netspeed"), speedHint);
   Edit3 = AddField("Edit3", QStringLiteral("4096"), speedHint);
-  Edit4 = AddField("Edit4", QStringLiteral("4096"), speedHint);
+  Edit4 = AddField("Edit4", QStringLiteral("131072"), speedHint);
   grid->addWidget(CheckBox3, 1, 0);
   grid->addWidget(new QLabel(QStringLiteral("UP")), 1, 1);
   grid->addWidget(Edit3, 1, 2);

@@ -48,6 +48,9 @@ void THostSession::HandleDatagram(size_t length, const std::string& host, uint16
       case CLIENT_DISCONNECT:
         HandleDisconnect(data, host, port);
         break;
+      case CLIENT_NOMAP:
+        HandleNoMap(data, host, port);
+        break;
       case CLIENT_ALIVE:
         HandleAlive(data, host, port);
         break;
@@ -55,7 +58,7 @@ void THostSession::HandleDatagram(size_t length, const std::string& host, uint16
         HandleQuery(host, port);
         break;
       default:
-        // CLIENT_NOMAP, CHAT_IGNORED and every message of the client side.
+        // CHAT_IGNORED and every message of the client side.
         break;
     }
   } catch (const std::exception& error) {
@@ -125,6 +128,12 @@ void THostSession::HandleChatRelay(TDatagram data, const std::string& host, uint
   if (record->ChatLinesThisSecond >= kChatLinesPerSecond) return;
   ++record->ChatLinesThisSecond;
   Relay(std::min(data.size(), 3 + kChatTextLimit));
+}
+
+void THostSession::HandleNoMap(TDatagram data, const std::string& host, uint16_t port) {
+  // A peer that cannot load the map gives up its place now rather than
+  // holding the queue until it times out; from a player it means nothing.
+  if (TNetObjCont* entry = TrustedQueued(WireU16(data, 1), host, port)) DropQueued(*entry);
 }
 
 void THostSession::HandleDisconnect(TDatagram data, const std::string& host, uint16_t port) {

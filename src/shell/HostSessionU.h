@@ -137,6 +137,7 @@ class THostSession {
   void HandleChat(TDatagram data, const std::string& host, uint16_t port);
   void HandleChatRelay(TDatagram data, const std::string& host, uint16_t port);
   void HandleDisconnect(TDatagram data, const std::string& host, uint16_t port);
+  void HandleNoMap(TDatagram data, const std::string& host, uint16_t port);
   void HandleAlive(TDatagram data, const std::string& host, uint16_t port);
   void HandleQuery(const std::string& host, uint16_t port);
 

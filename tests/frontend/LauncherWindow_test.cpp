@@ -91,7 +91,7 @@ const FieldCase kFields[] = {
     {"MaskEdit1", "", "Enter your password. (not required for Offline play)"},
     {"Edit2", "1910", "use another LocalPort (i.e. if 1910 is blocked by firewall)"},
     {"Edit3", "4096", "set maximum transfer. in Bytes/sec"},
-    {"Edit4", "4096", "set maximum transfer. in Bytes/sec"},
+    {"Edit4", "131072", "set maximum transfer. in Bytes/sec"},
     {"Edit5", "16", "Sets maximum number of Clients on a Server. Default and Maximum is 1024"},
     {"Edit6", "Save2", "specify which map to use. Must be in Brassmoor\\Maps\\"},
 };

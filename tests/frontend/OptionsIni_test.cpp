@@ -11,7 +11,7 @@ TEST(OptionsIniTest, DefaultsAreWrittenInKeyOrderWithCrLf) {
                                                              "LOCALPORT=1910\r\n"
                                                              "useNETSPEED=FALSE\r\n"
                                                              "NETSPEEDUP=4096\r\n"
-                                                             "NETSPEEDDN=4096\r\n"
+                                                             "NETSPEEDDN=131072\r\n"
                                                              "useMAXPLAYERS=FALSE\r\n"
                                                              "MAXPLAYERS=16\r\n"
                                                              "useMAP=TRUE\r\n"

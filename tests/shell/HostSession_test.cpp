@@ -744,6 +744,44 @@ TEST_F(HostSessionTest, DisconnectWhileSomeoneMerelyWaitsRemovesAtOnce) {
   EXPECT_EQ(Host().QueueLength(), 2);
 }
 
+TEST_F(HostSessionTest, PeerWithoutTheMapLeavesTheQueueAtOnceAndTheNextIsInvited) {
+  AddLocalPlayer();
+  QueueAndLogIn(PeerHost(1), "Mapless");
+  Deliver(MaxDownMessage(1, 4096), PeerHost(1));
+  Deliver({CLIENT_JOIN}, PeerHost(2));
+  Deliver({CLIENT_JOIN}, PeerHost(3));
+  sent_.clear();
+  // Only the entry's own address and port may give its place up; the slot of
+  // one that merely waits cannot be named away either.
+  Deliver(SlotMessage(CLIENT_NOMAP, 1), PeerHost(9));
+  Deliver(SlotMessage(CLIENT_NOMAP, 1), PeerHost(1), kPort + 1);
+  EXPECT_EQ(Host().QueueLength(), 3);
+  Deliver(SlotMessage(CLIENT_NOMAP, 1), PeerHost(1));
+  EXPECT_EQ(Host().FindQueued(1), nullptr);
+  EXPECT_EQ(Host().QueueLength(), 2);
+  EXPECT_TRUE(To(PeerHost(1)).empty());
+  EXPECT_EQ(OfType(PeerHost(2), SERVER_JOIN_ACCEPT), (std::vector<Bytes>{SlotMessage(110, 2)}));
+  EXPECT_TRUE(To(PeerHost(3)).empty());
+  // The player its login placed went with it.
+  EXPECT_EQ(map_.ObjectCount(), 1u);
+  // One in the middle of the queue leaves without disturbing the head.
+  sent_.clear();
+  Deliver(SlotMessage(CLIENT_NOMAP, 3), PeerHost(3));
+  EXPECT_EQ(Host().QueueLength(), 1);
+  EXPECT_NE(Host().FindQueued(2), nullptr);
+  EXPECT_TRUE(sent_.empty());
+}
+
+TEST_F(HostSessionTest, NoMapFromAPlayerInTheGameChangesNothing) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "One");
+  sent_.clear();
+  Deliver(SlotMessage(CLIENT_NOMAP, 1), PeerHost(1));
+  EXPECT_NE(state_.ClientSlots[1], nullptr);
+  EXPECT_FALSE(Host().IsDisconnectPending(1));
+  EXPECT_TRUE(sent_.empty());
+}
+
 TEST_F(HostSessionTest, PostponedRemovalNeverHitsTheNextHolderOfTheSlot) {
   AddLocalPlayer();
   AddPeer(1, PeerHost(1), "One");
@@ -979,11 +1017,11 @@ TEST_F(HostSessionTest, ShutdownTellsEveryPeerAndADedicatedServersSlotZeroToo) {
   EXPECT_EQ(To(PeerHost(2)), (std::vector<Bytes>{{SERVER_CLOSED}}));
 }
 
-TEST_F(HostSessionTest, ClientMessagesAndNoMapAreIgnored) {
+TEST_F(HostSessionTest, ClientSideMessagesAreIgnored) {
   AddLocalPlayer();
   Deliver({CLIENT_JOIN}, PeerHost(1));
   sent_.clear();
-  for (uint8_t type : {CLIENT_NOMAP, SERVER_PING, SERVER_CLOSED, SERVER_JOIN_DONE, DENY_JOIN}) {
+  for (uint8_t type : {SERVER_PING, SERVER_CLOSED, SERVER_JOIN_DONE, DENY_JOIN}) {
     Deliver({type, 1, 0, 0, 0, 0, 0, 0}, PeerHost(1));
   }
   EXPECT_TRUE(sent_.empty());

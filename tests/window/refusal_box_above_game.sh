@@ -43,13 +43,15 @@ visible() {
   done
 }
 BOX=""
-for _ in $(seq 1 150); do
+# Generous limits: under the sanitizers on a loaded machine the start alone
+# can take many seconds.
+for _ in $(seq 1 400); do
   grep -q "DENY_LOGIN" "$WORK/game.log" && sleep 0.5 && break
   kill -0 "$GAME_PID" 2>/dev/null || fail "game ended before the refusal"
   sleep 0.1
 done
 grep -q "DENY_LOGIN: Illegal Username: Default" "$WORK/game.log" || fail "no refusal"
-for _ in $(seq 1 50); do
+for _ in $(seq 1 100); do
   WINDOWS=$(visible)
   [[ -n "$WINDOWS" ]] && break
   sleep 0.1
