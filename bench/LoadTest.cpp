@@ -132,9 +132,9 @@ class ServerProcess {
     const std::string game = workspace.Game().string();
     const std::string portText = std::to_string(port);
     const std::string maxText = std::to_string(kMaxPlayers);
-    std::vector<std::string> words = {"game",  "-headless",  "-dedicated",  "-map",
-                                      "Save2", "-localport", portText,      "-maxplayers",
-                                      maxText, "-steptimes", kStepTimesFile,
+    std::vector<std::string> words = {"game", "-headless", "-dedicated", "-map", "Save2",
+                                      "-localport", portText, "-maxplayers", maxText, "-steptimes",
+                                      kStepTimesFile,
                                       // Every client joins from one address.
                                       "-nologinlimits"};
     std::vector<char*> args;
@@ -621,6 +621,12 @@ class LoadTest {
         break;
       case SERVER_QUEUE_POSITION:
         client.lastQueueNotice = now;
+        // As our client does: a waiting peer that never speaks is dropped
+        // after the silence limit, however patient it is.
+        if (client.phase == Phase::Queued) {
+          net.SendSlotMessage(CLIENT_ALIVE, 0);
+          Count(CLIENT_ALIVE);
+        }
         break;
       case DENY_JOIN:
       case DENY_LOGIN:
