@@ -41,7 +41,7 @@ class TMap {
   static constexpr int32_t kMaxSide = 65535;
   // Particles alive in one map at most; beyond this no new particle enters
   // (a busy scene of 200 fires keeps some 17,000).
-  static constexpr size_t kMaxLiveParticles = 50'000;
+  static constexpr size_t kMaxLiveParticles = 25'000;
   // Where killed players reappear.
   static constexpr int32_t kRespawnCellX = 5;
   static constexpr int32_t kRespawnCellY = 11;
