@@ -279,7 +279,7 @@ TEST(FrontendLaunchTest, JoinWithoutAPasswordIsRefused) {
 TEST(FrontendLaunchTest, JoinConnectsToTheSelectedRowAndHandsThePasswordOver) {
   FormFixture f(false);
   f.WriteFile("Servers.ini", "first.test\t1910\r\nsecond.test\t 2000 \r\n");
-  f.names = {{"second.test", 0x0A010203}};
+  f.names = {{"second.test", 0x7F010203}};
   f.Create();
   TForm1& form = *f.form;
   Grid(form)->setCurrentCell(1, 3);
@@ -289,7 +289,7 @@ TEST(FrontendLaunchTest, JoinConnectsToTheSelectedRowAndHandsThePasswordOver) {
   // The name is looked up in the background; the game starts when it is known.
   ASSERT_TRUE(QTest::qWaitFor([&] { return f.services->starts.size() == 1; }, 5000));
   EXPECT_EQ(f.services->starts[0].Arguments,
-            (QStringList{"-user", "Freshmeat", "-connect", "10.1.2.3", "2000"}));
+            (QStringList{"-user", "Freshmeat", "-connect", "127.1.2.3", "2000"}));
   EXPECT_EQ(f.services->starts[0].Password, QStringLiteral("pw"));
   EXPECT_EQ(f.looked, std::vector<QString>{"second.test"});
 
