@@ -7,69 +7,36 @@
 
 #include <algorithm>
 
-#include "shell/NetSessionTestSupport.h"
+#include "shell/HostSessionFixture.h"
 
 namespace {
 
 using namespace nettest;
+using namespace hosttest;
 
-constexpr uint16_t kPort = 5000;
-
-class ServerConsoleTest : public ::testing::Test {
+class ServerConsoleTest : public HostSessionTest {
  protected:
-  ServerConsoleTest()
-      : map_(true),
-        fakes_(map_),
-        network_(true, 1910, 4096, 4096, std::make_unique<RecordingEndpoint>(sent_)) {
-    map_.SetSize(40, 40);
-    map_.MapReady = true;
-    state_.NetMode = state_.ServerMode = state_.DedicatedMode = true;
+  ServerConsoleTest() {
+    state_.DedicatedMode = true;
     state_.MaxPlayers = 16;
-    state_.Folders = platform::GameFolders::AllIn(dir_.Path());
     fakes_.mapName = "Save2";
-    host_ = std::make_unique<THostSession>(state_, network_, map_, fakes_.Make());
     TServerConsole::Hooks hooks;
     hooks.print = [this](const std::string& line) { printed_.push_back(line); };
     hooks.quit = [this] { ++quits_; };
     hooks.uptimeSeconds = [] { return int64_t{3725}; };
-    console_ = std::make_unique<TServerConsole>(state_, *host_, std::move(hooks));
+    console_ = std::make_unique<TServerConsole>(state_, Host(), std::move(hooks));
   }
 
   TNetObjCont& AddPeer(uint16_t id, const std::string& host, const std::string& name) {
-    auto record = std::make_unique<TNetObjCont>();
-    record->ID = id;
-    record->Host = host;
-    record->Port = kPort;
-    record->LoginName = name;
-    PlacePlayer(map_, *record, name, 5 + id, 6);
-    state_.ClientSlots[id] = std::move(record);
-    ++state_.SlotCount;
-    return *state_.ClientSlots[id];
+    return HostSessionTest::AddPeer(id, host, name, 5 + id, 6);
   }
-  void Join(const std::string& host) {
-    network_.Buffer[0] = CLIENT_JOIN;
-    host_->HandleDatagram(1, host, kPort);
-  }
-  std::vector<Bytes> To(const std::string& host) const {
-    std::vector<Bytes> out;
-    for (const auto& s : sent_) {
-      if (s.host == host && s.port == kPort) out.push_back(s.bytes);
-    }
-    return out;
-  }
+  void Join(const std::string& host) { Deliver({CLIENT_JOIN}, host); }
   std::vector<std::string> Run(const std::string& line) {
     printed_.clear();
     console_->Execute(line);
     return printed_;
   }
 
-  ScratchDir dir_;
-  TMap map_;
-  FakeServices fakes_;
-  std::vector<RecordingEndpoint::Sent> sent_;
-  TNetwork network_;
-  TGameState state_;
-  std::unique_ptr<THostSession> host_;
   std::unique_ptr<TServerConsole> console_;
   std::vector<std::string> printed_;
   int quits_ = 0;
