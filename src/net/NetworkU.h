@@ -86,6 +86,10 @@ class TNetwork {
 
   int Descriptor() const { return udp_->Descriptor(); }
 
+  // Sends made while the returned batch lives may go out together when it
+  // ends (see platform::SendBatch); order is kept.
+  [[nodiscard]] platform::SendBatch BatchSends() { return platform::SendBatch(udp_.get()); }
+
   std::array<uint8_t, kBufferSize> Buffer{};
   int32_t MaxUp;
   int32_t MaxDown;

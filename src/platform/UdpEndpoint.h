@@ -38,6 +38,30 @@ class UdpEndpoint {
                                         DatagramSource& source) = 0;
   // The descriptor to watch for readability; -1 when not bound.
   virtual int Descriptor() const = 0;
+
+  // While sends are held, an endpoint may keep them and pass many to the system
+  // at once: a host sends each second's states and relays to hundreds of peers,
+  // and one call per datagram was most of its work. They go out in the order
+  // sent, when the last hold is released or sooner when many are kept. Use
+  // SendBatch rather than calling these.
+  virtual void HoldSends() {}
+  virtual void ReleaseSends() {}
+};
+
+// Holds an endpoint's sends for its lifetime; a null endpoint holds nothing.
+class SendBatch {
+ public:
+  explicit SendBatch(UdpEndpoint* endpoint) : endpoint_(endpoint) {
+    if (endpoint_ != nullptr) endpoint_->HoldSends();
+  }
+  ~SendBatch() {
+    if (endpoint_ != nullptr) endpoint_->ReleaseSends();
+  }
+  SendBatch(const SendBatch&) = delete;
+  SendBatch& operator=(const SendBatch&) = delete;
+
+ private:
+  UdpEndpoint* endpoint_;
 };
 
 // Reads a.b.c.d with four decimal parts 0..255 (leading zeros allowed, read as

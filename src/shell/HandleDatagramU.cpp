@@ -43,6 +43,8 @@ void HandleDatagram(TGameState& state, TNetwork& network, const TNetSessions& se
 size_t PumpDatagrams(TGameState& state, TNetwork& network, const TNetSessions& sessions,
                      size_t maxCount) {
   size_t handled = 0;
+  // The answers and relays of all that is read go out together.
+  const auto batch = network.BatchSends();
   while (handled < maxCount) {
     const auto datagram = network.Receive();
     if (!datagram) break;

@@ -18,6 +18,8 @@ THostSession::THostSession(TGameState& state, TNetwork& network, TMap& map, TNet
 void THostSession::HandleDatagram(size_t length, const std::string& host, uint16_t port) {
   if (length < 1 || length > TNetwork::kBufferSize) return;
   const TDatagram data(network_.Buffer.data(), length);
+  // A relay is one datagram for every peer.
+  const auto batch = network_.BatchSends();
   try {
     switch (data[0]) {
       case CLIENT_JOIN:

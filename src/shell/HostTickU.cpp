@@ -16,6 +16,7 @@ constexpr uint64_t kPlayerMessageCost =
 }  // namespace
 
 void THostSession::NetworkTick() {
+  const auto batch = network_.BatchSends();
   network_.RollCounters();
   limits_.Tick();
   PollLogins();
@@ -27,7 +28,7 @@ void THostSession::NetworkTick() {
     record.BytesThisSecond = 0;
   });
   TimeOutSilentEntries();  // 2.
-  SendQueuePositions();  // 3.
+  SendQueuePositions();    // 3.
   // 4. The join transfers run every step (StepJoins).
   KeepAlive();           // 5.
   RunPendingRemovals();  // 6.
@@ -111,6 +112,7 @@ void THostSession::SendQueuePositions() {
 }
 
 void THostSession::Step() {
+  const auto batch = network_.BatchSends();
   StepJoins();
   SendPlayerStates(stepInSecond_);
   stepInSecond_ = (stepInSecond_ + 1) % kStepsPerSecond;

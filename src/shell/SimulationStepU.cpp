@@ -21,6 +21,9 @@ void TFBrassmoor::SimulationStep() {
   // a step of falling due.
   if (clientSession_) clientSession_->Watch();
   if (!map_ || !graphics_) return;
+  // What the step announces to peers goes out together at its end.
+  const platform::SendBatch batch =
+      network_ ? network_->BatchSends() : platform::SendBatch(nullptr);
   // 1. Day clock.
   graphics_->AdvanceDayTime();
   // 2. The editor or the players.

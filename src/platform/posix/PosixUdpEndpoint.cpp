@@ -6,6 +6,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -31,7 +32,36 @@ struct PacketInfoMessage {
   msghdr header{};
 };
 
+sockaddr_in SocketAddress(uint32_t address, uint16_t port) {
+  sockaddr_in to{};
+  to.sin_family = AF_INET;
+  to.sin_addr.s_addr = htonl(address);
+  to.sin_port = htons(port);
+  return to;
+}
+
+// Asks for one datagram to leave from the local address (network order).
+void SetSource(msghdr& header, uint32_t local) {
+  cmsghdr* block = CMSG_FIRSTHDR(&header);
+  block->cmsg_level = IPPROTO_IP;
+  block->cmsg_type = IP_PKTINFO;
+  block->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+  in_pktinfo info{};
+  info.ipi_spec_dst.s_addr = local;
+  std::memcpy(CMSG_DATA(block), &info, sizeof info);
+}
+
 }  // namespace
+
+struct PosixUdpEndpoint::BatchHeaders {
+  struct Control {
+    alignas(cmsghdr) char bytes[CMSG_SPACE(sizeof(in_pktinfo))];
+  };
+  std::array<mmsghdr, kBatchMessages> messages;
+  std::array<iovec, kBatchMessages> buffers;
+  std::array<sockaddr_in, kBatchMessages> peers;
+  std::array<Control, kBatchMessages> controls;
+};
 
 std::optional<uint32_t> ParseDottedQuad(const std::string& text) {
   uint32_t address = 0;
@@ -55,11 +85,15 @@ std::optional<uint32_t> ParseDottedQuad(const std::string& text) {
   return address;
 }
 
+PosixUdpEndpoint::PosixUdpEndpoint() = default;
+
 PosixUdpEndpoint::~PosixUdpEndpoint() {
+  FlushHeld();
   if (fd_ >= 0) close(fd_);
 }
 
 bool PosixUdpEndpoint::Bind(uint16_t localPort, std::string& error) {
+  FlushHeld();
   if (fd_ >= 0) {
     close(fd_);
     fd_ = -1;
@@ -99,28 +133,83 @@ void PosixUdpEndpoint::Send(const uint8_t* data, size_t length) {
   const std::optional<uint32_t> address = remoteAddress_;
   if (!address) throw UdpError("Null Remote Address");
   if (fd_ < 0) return;
-  sockaddr_in to{};
-  to.sin_family = AF_INET;
-  to.sin_addr.s_addr = htonl(*address);
-  to.sin_port = htons(remotePort_);
-  // UDP gives no delivery promise; a full socket buffer loses this datagram
-  // like the network would.
+  HeldSend send{*address, remotePort_, 0, 0, length};
   const auto local = localAddressOf_.find(PeerKey(*address, remotePort_));
-  if (local != localAddressOf_.end()) {
-    PacketInfoMessage message(to, const_cast<uint8_t*>(data), length);
-    cmsghdr* header = CMSG_FIRSTHDR(&message.header);
-    header->cmsg_level = IPPROTO_IP;
-    header->cmsg_type = IP_PKTINFO;
-    header->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-    in_pktinfo info{};
-    info.ipi_spec_dst.s_addr = local->second;
-    std::memcpy(CMSG_DATA(header), &info, sizeof info);
+  if (local != localAddressOf_.end()) send.local = local->second;
+  if (holds_ == 0) {
+    SendNow(send, data);
+    return;
+  }
+  if (held_.size() == kBatchMessages || heldBytes_.size() + length > kBatchBytes) FlushHeld();
+  send.offset = heldBytes_.size();
+  heldBytes_.insert(heldBytes_.end(), data, data + length);
+  held_.push_back(send);
+}
+
+void PosixUdpEndpoint::ReleaseSends() {
+  if (holds_ > 0 && --holds_ == 0) FlushHeld();
+}
+
+// UDP gives no delivery promise; a full socket buffer loses a datagram like
+// the network would.
+void PosixUdpEndpoint::SendNow(const HeldSend& send, const uint8_t* data) {
+  sockaddr_in to = SocketAddress(send.address, send.port);
+  if (send.local != 0) {
+    PacketInfoMessage message(to, const_cast<uint8_t*>(data), send.length);
+    SetSource(message.header, send.local);
     if (sendmsg(fd_, &message.header, 0) >= 0 || errno != EINVAL) return;
     // An address no datagram can come from (a broadcast the peer wrote to):
     // the kernel picks the source from now on.
-    localAddressOf_.erase(local);
+    localAddressOf_.erase(PeerKey(send.address, send.port));
   }
-  (void)sendto(fd_, data, length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+  (void)sendto(fd_, data, send.length, 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+}
+
+void PosixUdpEndpoint::FlushHeld() {
+  if (held_.empty()) return;
+  if (fd_ < 0) {
+    held_.clear();
+    heldBytes_.clear();
+    return;
+  }
+  if (!batchHeaders_) batchHeaders_ = std::make_unique<BatchHeaders>();
+  BatchHeaders& batch = *batchHeaders_;
+  const size_t count = held_.size();
+  for (size_t i = 0; i < count; ++i) {
+    const HeldSend& send = held_[i];
+    batch.peers[i] = SocketAddress(send.address, send.port);
+    batch.buffers[i] = {heldBytes_.data() + send.offset, send.length};
+    msghdr& header = batch.messages[i].msg_hdr;
+    header = msghdr{};
+    header.msg_name = &batch.peers[i];
+    header.msg_namelen = sizeof(sockaddr_in);
+    header.msg_iov = &batch.buffers[i];
+    header.msg_iovlen = 1;
+    if (send.local != 0) {
+      header.msg_control = batch.controls[i].bytes;
+      header.msg_controllen = sizeof batch.controls[i].bytes;
+      SetSource(header, send.local);
+    }
+  }
+  size_t next = 0;
+  while (next < count) {
+    const int sent = sendmmsg(fd_, &batch.messages[next], static_cast<unsigned>(count - next), 0);
+    if (sent > 0) {
+      next += static_cast<size_t>(sent);
+      continue;
+    }
+    if (errno == EINTR) continue;
+    // The datagram at `next` failed alone; the rest still go.
+    if (errno == EINVAL && held_[next].local != 0) {
+      HeldSend plain = held_[next];
+      plain.local = 0;
+      localAddressOf_.erase(PeerKey(plain.address, plain.port));
+      SendNow(plain, heldBytes_.data() + plain.offset);
+    }
+    ++next;
+  }
+  held_.clear();
+  heldBytes_.clear();
 }
 
 std::optional<size_t> PosixUdpEndpoint::Receive(uint8_t* buffer, size_t capacity,

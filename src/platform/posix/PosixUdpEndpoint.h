@@ -6,7 +6,9 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/UdpEndpoint.h"
 
@@ -14,7 +16,7 @@ namespace platform {
 
 class PosixUdpEndpoint final : public UdpEndpoint {
  public:
-  PosixUdpEndpoint() = default;
+  PosixUdpEndpoint();
   ~PosixUdpEndpoint() override;
   PosixUdpEndpoint(const PosixUdpEndpoint&) = delete;
   PosixUdpEndpoint& operator=(const PosixUdpEndpoint&) = delete;
@@ -25,12 +27,33 @@ class PosixUdpEndpoint final : public UdpEndpoint {
   void Send(const uint8_t* data, size_t length) override;
   std::optional<size_t> Receive(uint8_t* buffer, size_t capacity, DatagramSource& source) override;
   int Descriptor() const override { return fd_; }
+  // Held sends go out with sendmmsg, kBatchMessages or kBatchBytes at a time.
+  void HoldSends() override { ++holds_; }
+  void ReleaseSends() override;
+
+  static constexpr size_t kBatchMessages = 256;
+  static constexpr size_t kBatchBytes = 256 * 1024;
 
  private:
   // Peers remembered at most; past this one is forgotten for each new one, and
   // answers to a forgotten peer go out from the address the kernel picks.
   static constexpr size_t kMaxRememberedPeers = 4096;
 
+  // A datagram on its way: to a host-order address and port, from a local
+  // address (network order; 0 = the kernel's choice), its bytes in heldBytes_.
+  struct HeldSend {
+    uint32_t address;
+    uint16_t port;
+    uint32_t local;
+    size_t offset;
+    size_t length;
+  };
+
+  // The system's message headers for one batch, kept between flushes.
+  struct BatchHeaders;
+
+  void SendNow(const HeldSend& send, const uint8_t* data);
+  void FlushHeld();
   void RememberLocalAddress(uint32_t peer, uint16_t port, uint32_t local);
   static uint64_t PeerKey(uint32_t address, uint16_t port) {
     return (uint64_t{address} << 16) | port;
@@ -42,6 +65,10 @@ class PosixUdpEndpoint final : public UdpEndpoint {
   uint16_t remotePort_ = 0;
   // Peer address and port -> the local address (network order) it wrote to.
   std::unordered_map<uint64_t, uint32_t> localAddressOf_;
+  int holds_ = 0;
+  std::vector<HeldSend> held_;
+  std::vector<uint8_t> heldBytes_;
+  std::unique_ptr<BatchHeaders> batchHeaders_;
 };
 
 }  // namespace platform
