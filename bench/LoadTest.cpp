@@ -58,6 +58,7 @@ constexpr double kServerSilenceLimit = 5.0;  // no SERVER_INFO for this long = h
 constexpr double kDrainSeconds = 2.0;
 constexpr double kJoinLimit = 120.0;  // seconds for every client to get in
 constexpr double kJoinGrace = 5.0;    // seconds a begun join may take
+constexpr double kStepRepeatSeconds = 2.0;
 constexpr double kStepGoalMs = 25.0;
 constexpr double kCpuGoalShare = 0.5;
 constexpr const char* kStepTimesFile = "steptimes.txt";
@@ -250,6 +251,10 @@ struct Client {
   double joinSentAt = 0;
   double admittedAt = 0;
   double lastQueueNotice = -1;
+  // The join step last sent and when: repeated after kStepRepeatSeconds
+  // without progress, as our client does.
+  uint8_t step = 0;
+  double stepSentAt = 0;
   double nextKey = 0;
   double nextChat = 0;
   int chatLines = 0;
@@ -264,6 +269,7 @@ struct Stats {
   int admitted = 0;
   int completed = 0;
   int rejoinsCompleted = 0;
+  int stepRepeats = 0;
   int leaves = 0;
   std::map<std::string, int> joinedBy;  // which message showed the join finished
   int ownNameMismatches = 0;
@@ -471,11 +477,20 @@ class LoadTest {
         if (client.nextJoin >= 0 && now >= client.nextJoin) {
           client.net->Connect(kLoopback, port_);
           Count(CLIENT_JOIN);
+          client.step = CLIENT_JOIN;
+          client.stepSentAt = now;
           ++(client.joinsSent == 0 ? stats_.joinAttempts : stats_.rejoinAttempts);
           ++client.joinsSent;
           client.phase = Phase::Queued;
           client.joinSentAt = now;
           client.pressed = {};
+        }
+        break;
+      case Phase::Queued:
+      case Phase::Joining:
+        if (now - client.stepSentAt >= kStepRepeatSeconds) {
+          ++stats_.stepRepeats;
+          SendJoinStep(client, client.step, now);
         }
         break;
       case Phase::Joined:
@@ -499,6 +514,27 @@ class LoadTest {
       default:
         break;
     }
+  }
+
+  void SendJoinStep(Client& client, uint8_t step, double now) {
+    TNetwork& net = *client.net;
+    switch (step) {
+      case CLIENT_JOIN:
+        net.SendBare(CLIENT_JOIN);
+        break;
+      case CLIENT_LOGIN:
+        net.SendClientLogin(client.slot, client.name, client.password);
+        break;
+      case CLIENT_MAXDOWN:
+        net.SendClientMaxDown(client.slot, kBudget);
+        break;
+      default:
+        net.SendSlotMessage(static_cast<TMessageType>(step), client.slot);
+        break;
+    }
+    Count(step);
+    client.step = step;
+    client.stepSentAt = now;
   }
 
   void Leave(Client& client) {
@@ -585,23 +621,30 @@ class LoadTest {
         client.phase = Phase::Joining;
         client.admittedAt = now;
         ++stats_.admitted;
-        net.SendClientLogin(client.slot, client.name, client.password);
-        Count(CLIENT_LOGIN);
+        SendJoinStep(client, CLIENT_LOGIN, now);
         break;
       case SERVER_LOGIN_ACCEPT:
-        if (client.phase != Phase::Joining) break;
-        net.SendClientMaxDown(client.slot, kBudget);
-        Count(CLIENT_MAXDOWN);
+        if (client.phase != Phase::Joining || client.step != CLIENT_LOGIN) break;
+        SendJoinStep(client, CLIENT_MAXDOWN, now);
         break;
       case SERVER_MAPNAME:
-        if (client.phase != Phase::Joining) break;
-        net.SendSlotMessage(CLIENT_REQUEST_ALL, client.slot);
-        Count(CLIENT_REQUEST_ALL);
+        if (client.phase != Phase::Joining || client.step != CLIENT_MAXDOWN) break;
+        SendJoinStep(client, CLIENT_REQUEST_ALL, now);
+        break;
+      case SERVER_OBJECT:
+        // A transfer under way is progress.
+        if (client.phase == Phase::Joining && client.step == CLIENT_REQUEST_ALL) {
+          client.stepSentAt = now;
+        }
         break;
       case SERVER_ALL_SENT:
-        if (client.phase != Phase::Joining) break;
-        net.SendSlotMessage(CLIENT_REQUEST_PLAYERS, client.slot);
-        Count(CLIENT_REQUEST_PLAYERS);
+        if (client.phase != Phase::Joining || client.step != CLIENT_REQUEST_ALL) break;
+        SendJoinStep(client, CLIENT_REQUEST_PLAYERS, now);
+        break;
+      case SERVER_PLAYER:
+        if (client.phase == Phase::Joining && client.step == CLIENT_REQUEST_PLAYERS) {
+          client.stepSentAt = now;
+        }
         break;
       case SERVER_NEW_PLAYER:
         if (client.phase != Phase::Joining || !hasSlot || slot != client.slot) break;
@@ -621,6 +664,7 @@ class LoadTest {
         break;
       case SERVER_QUEUE_POSITION:
         client.lastQueueNotice = now;
+        if (client.phase == Phase::Queued) client.stepSentAt = now;
         // As our client does: a waiting peer that never speaks is dropped
         // after the silence limit, however patient it is.
         if (client.phase == Phase::Queued) {
@@ -822,6 +866,8 @@ int main(int argc, char** argv) {
         stats.rejoinsCompleted);
     std::printf("  completed / admitted-and-finishable: %d / %d = %.1f %%\n", stats.completed,
                 judged, 100.0 * share);
+    std::printf("  join steps repeated after %.0f s without an answer: %d\n", kStepRepeatSeconds,
+                stats.stepRepeats);
     const int attempts = stats.joinAttempts + stats.rejoinAttempts;
     std::printf(
         "  completed / sent CLIENT_JOIN: %d / %d = %.1f %% (the server admits one peer at "

@@ -380,7 +380,10 @@ void TFBrassmoor::PrintToServerOutput(const std::string& line) const {
 
 void TFBrassmoor::ReadDatagrams() {
   if (!network_) return;
-  PumpDatagrams(state_, *network_, TNetSessions{hostSession_.get(), clientSession_.get()});
+  // The rest waits in the socket for the next pass, after any step that fell due.
+  const int64_t until = MicrosecondsSinceStart() + kDatagramPumpMicroseconds;
+  PumpDatagrams(state_, *network_, TNetSessions{hostSession_.get(), clientSession_.get()}, 4096,
+                [&] { return MicrosecondsSinceStart() >= until; });
 }
 
 TNetServices TFBrassmoor::MakeNetServices() {

@@ -220,6 +220,8 @@ class TFBrassmoor final : public platform::WindowEventHandler, private TMainLoop
   // the intro, until it is released; kNoInput otherwise.
   static constexpr int32_t kNoInput = -1;
   static constexpr int32_t kMouseInput = 256;
+  // How long one pass may spend on received datagrams: a fifth of a step.
+  static constexpr int64_t kDatagramPumpMicroseconds = 5000;
   int32_t introInput_ = kNoInput;
   // Inside RunGame's loop: a close request then only asks the loop to stop,
   // and the shutdown runs after the pass.

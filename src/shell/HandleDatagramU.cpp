@@ -41,7 +41,7 @@ void HandleDatagram(TGameState& state, TNetwork& network, const TNetSessions& se
 }
 
 size_t PumpDatagrams(TGameState& state, TNetwork& network, const TNetSessions& sessions,
-                     size_t maxCount) {
+                     size_t maxCount, const std::function<bool()>& timeUp) {
   size_t handled = 0;
   // The answers and relays of all that is read go out together.
   const auto batch = network.BatchSends();
@@ -50,6 +50,7 @@ size_t PumpDatagrams(TGameState& state, TNetwork& network, const TNetSessions& s
     if (!datagram) break;
     ++handled;
     HandleDatagram(state, network, sessions, *datagram);
+    if (timeUp && timeUp()) break;
   }
   return handled;
 }

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 
 #include "net/NetworkU.h"
 #include "shell/ClientSessionU.h"
@@ -28,7 +29,9 @@ struct TNetSessions {
 void HandleDatagram(TGameState& state, TNetwork& network, const TNetSessions& sessions,
                     const TReceivedDatagram& datagram);
 
-// Reads and handles pending datagrams until none is left or maxCount have
-// been handled (so a flood cannot hold up the main loop). Returns the count.
+// Reads and handles pending datagrams until none is left, maxCount have been
+// handled or timeUp (asked after each) says so: a flood must not hold up the
+// main loop, and on a full server one key change is a relay to every peer, so
+// a count alone does not bound the time. Returns the count.
 size_t PumpDatagrams(TGameState& state, TNetwork& network, const TNetSessions& sessions,
-                     size_t maxCount = 4096);
+                     size_t maxCount = 4096, const std::function<bool()>& timeUp = nullptr);

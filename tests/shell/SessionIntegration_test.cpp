@@ -472,6 +472,20 @@ TEST_F(SessionIntegration, PumpHandlesAtMostItsShareOfAFlood) {
   EXPECT_EQ(handled, 3u);
   EXPECT_EQ(PumpDatagrams(server_.state, server_.network, server_.Sessions()), 2u);
   EXPECT_EQ(browser.Drain().size(), 5u);
+
+  // A pump whose time is up stops after the datagram it was handling.
+  for (int i = 0; i < 4; ++i) browser.Send(server_.Port(), {SERVER_QUERY});
+  ASSERT_EQ(poll(&p, 1, 1000), 1);
+  int asked = 0;
+  const auto timeUpAtSecond = [&] { return ++asked >= 2; };
+  handled = 0;
+  while (handled < 2 && std::chrono::steady_clock::now() - start < std::chrono::seconds(4)) {
+    handled +=
+        PumpDatagrams(server_.state, server_.network, server_.Sessions(), 4096, timeUpAtSecond);
+  }
+  EXPECT_EQ(handled, 2u);
+  EXPECT_EQ(browser.Drain().size(), 2u);
+  EXPECT_EQ(PumpDatagrams(server_.state, server_.network, server_.Sessions()), 2u);
 }
 
 TEST_F(SessionIntegration, FullServerRefusesTheSecondClient) {
