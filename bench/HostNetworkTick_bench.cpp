@@ -2,7 +2,8 @@
 // (each with a player: the tick's 256 pings, and 256 x 256 player states
 // spread over the second's 40 steps), timed against a plain loop that sends
 // the same datagrams, of the same sizes, to the same peers through the same
-// socket. One step alone shows what the sends add to a 25 ms step.
+// socket, one system call each (the host holds its sends and passes them on
+// in batches). One step alone shows what the sends add to a 25 ms step.
 #include <benchmark/benchmark.h>
 
 #include <memory>
