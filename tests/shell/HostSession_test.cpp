@@ -609,6 +609,25 @@ TEST_F(HostSessionTest, KeyFromItsOwnerIsSetAndRelayedAsFourBytesToEveryPeer) {
   EXPECT_EQ(one.Keys[42], 0);
 }
 
+// A full server's relays and states are hundreds of datagrams at once; the
+// endpoint may pass them on together only while they are held.
+TEST_F(HostSessionTest, RelaysTicksAndStepsSendEverythingHeld) {
+  AddLocalPlayer();
+  AddPeer(1, PeerHost(1), "One");
+  AddPeer(2, PeerHost(2), "Two");
+  Deliver(KeyMessage(true, 1, 42), PeerHost(1));
+  Deliver(ChatMessage(2, "hello"), PeerHost(2));
+  RunSecond();
+  Deliver({SERVER_QUERY}, PeerHost(9));
+  for (const uint8_t type : {KEY_DOWN, CHAT, SERVER_PLAYER_STATE, SERVER_PING}) {
+    EXPECT_FALSE(OfType(PeerHost(2), type).empty()) << int{type};
+  }
+  EXPECT_FALSE(To(PeerHost(9)).empty());
+  for (const auto& sent : sent_) EXPECT_TRUE(sent.held) << int{sent.bytes[0]} << " " << sent.host;
+  network_.SendBare(SERVER_PING);  // outside the host's own work
+  EXPECT_FALSE(sent_.back().held);
+}
+
 TEST_F(HostSessionTest, MessagesNamingASlotFromAnyoneButItsOwnerAreIgnored) {
   AddLocalPlayer();
   TNetObjCont& one = AddPeer(1, PeerHost(1), "One");

@@ -1,5 +1,5 @@
 // A UDP endpoint for tests: every datagram sent is kept with the remote it
-// went to; nothing is ever received.
+// went to and whether sends were held then; nothing is ever received.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +17,7 @@ class RecordingUdpEndpoint : public UdpEndpoint {
     std::string host;
     uint16_t port;
     std::vector<uint8_t> bytes;
+    bool held = false;
   };
   // The log outlives the endpoint, which the network object usually owns.
   explicit RecordingUdpEndpoint(std::vector<Sent>& log) : log_(log) {}
@@ -30,8 +31,11 @@ class RecordingUdpEndpoint : public UdpEndpoint {
     remotePort_ = port;
   }
   void Send(const uint8_t* data, size_t length) override {
-    log_.push_back({host_, remotePort_, std::vector<uint8_t>(data, data + length)});
+    log_.push_back({host_, remotePort_, std::vector<uint8_t>(data, data + length), holds_ > 0});
   }
+  void HoldSends() override { ++holds_; }
+  void ReleaseSends() override { --holds_; }
+  int Holds() const { return holds_; }
   std::optional<size_t> Receive(uint8_t*, size_t, DatagramSource&) override { return std::nullopt; }
   int Descriptor() const override { return -1; }
 
@@ -40,6 +44,7 @@ class RecordingUdpEndpoint : public UdpEndpoint {
   uint16_t port_ = 0;
   std::string host_;
   uint16_t remotePort_ = 0;
+  int holds_ = 0;
 };
 
 }  // namespace platform
