@@ -5,34 +5,22 @@
 # holds the last position the server reported. A real client that connects to
 # 127.0.0.2 (not the address the kernel would answer from) joins.
 set -u
-GAME=${1:?usage: host_saves_process_test.sh path/to/game}
+GAME=$(realpath "${1:?usage: host_saves_process_test.sh path/to/game}")
 HERE=$(cd "$(dirname "$0")" && pwd)
-BIN=$(dirname "$GAME")
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-[[ -n "${KEEP_WORK:-}" ]] && trap - EXIT
+source "$HERE/game_processes.sh"
+start_game_processes
 fail() {
   echo "FAIL: $*"
   for f in "$WORK"/*.log "$WORK"/*/error.log; do [[ -f "$f" ]] && { echo "--- $f"; cat "$f"; }; done
   exit 1
 }
 
-for who in host cid; do
-  mkdir -p "$WORK/$who"
-  cp -l "$GAME" "$WORK/$who/game" 2>/dev/null || cp "$GAME" "$WORK/$who/game"
-  for item in GFX SFX Maps Players Keysettings.ini; do cp -r "$BIN/$item" "$WORK/$who/"; done
-done
+for who in host cid; do make_game_folder "$who"; done
 cd "$WORK"
-port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])'; }
 # Bytes 41-57 of a player file: cell, layer, offsets and angle.
 position() { od -An -tx1 -j41 -N17 "$1" | tr -d ' \n'; }
 start_server() {
-  SERVER_PORT=$(port)
+  SERVER_PORT=$(free_udp_port)
   "$WORK/host/game" -headless -dedicated -map Save2 -localport "$SERVER_PORT" >>"$WORK/server.log" 2>&1 &
   SERVER=$!
   PIDS+=("$SERVER")
@@ -73,7 +61,7 @@ kill -0 "$SERVER" || fail "the server ended after the time-out"
 
 # 3. A real client that writes to 127.0.0.2 hears the answers and joins.
 "$WORK/cid/game" -headless -connect 127.0.0.2 "$SERVER_PORT" -user Cid -pwd c \
-  -localport "$(port)" -statedump "$WORK/cid.state" >"$WORK/cid.log" 2>&1 &
+  -localport "$(free_udp_port)" -statedump "$WORK/cid.state" >"$WORK/cid.log" 2>&1 &
 PIDS+=("$!")
 joined=""
 for _ in $(seq 1 60); do

@@ -3,44 +3,28 @@
 # headless clients on loopback join, the server counts them in its status
 # answer, and stopping the server tells both clients.
 set -u
-GAME=${1:?usage: multiplayer_process_test.sh path/to/game}
-BIN=$(dirname "$GAME")
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
-[[ -n "${KEEP_WORK:-}" ]] && trap - EXIT
+GAME=$(realpath "${1:?usage: multiplayer_process_test.sh path/to/game}")
+source "$(dirname "$0")/game_processes.sh"
+start_game_processes
 fail() {
   echo "FAIL: $*"
   for f in "$WORK"/*.log; do echo "--- $f"; cat "$f"; done
   exit 1
 }
 
-# The game reads and writes content (player files, the chat log) beside
-# itself: each process gets a private copy.
-for who in game ann bob; do
-  mkdir -p "$WORK/$who"
-  cp -l "$GAME" "$WORK/$who/game" 2>/dev/null || cp "$GAME" "$WORK/$who/game"
-  for item in GFX SFX Maps Players Keysettings.ini; do cp -r "$BIN/$item" "$WORK/$who/"; done
-done
+for who in game ann bob; do make_game_folder "$who"; done
 cd "$WORK"
-
-# Free UDP ports picked by the kernel for the three processes.
-port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo $((20000 + RANDOM % 20000)); }
-SERVER_PORT=$(port)
+SERVER_PORT=$(free_udp_port)
 
 "$WORK/game/game" -headless -dedicated -map Save2 -localport "$SERVER_PORT" >"$WORK/server.log" 2>&1 &
 SERVER=$!
 PIDS+=("$SERVER")
 sleep 1
 
-"$WORK/ann/game" -headless -connect 127.0.0.1 "$SERVER_PORT" -user Ann -pwd a -localport "$(port)" >"$WORK/ann.log" 2>&1 &
+"$WORK/ann/game" -headless -connect 127.0.0.1 "$SERVER_PORT" -user Ann -pwd a -localport "$(free_udp_port)" >"$WORK/ann.log" 2>&1 &
 ANN=$!
 PIDS+=("$ANN")
-"$WORK/bob/game" -headless -connect 127.0.0.1 "$SERVER_PORT" -user Bob -pwd b -localport "$(port)" >"$WORK/bob.log" 2>&1 &
+"$WORK/bob/game" -headless -connect 127.0.0.1 "$SERVER_PORT" -user Bob -pwd b -localport "$(free_udp_port)" >"$WORK/bob.log" 2>&1 &
 BOB=$!
 PIDS+=("$BOB")
 

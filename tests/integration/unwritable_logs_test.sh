@@ -5,15 +5,9 @@
 # through the join and its chat lines, and each reports the lost logs once
 # in its error.log.
 set -u
-GAME=${1:?usage: unwritable_logs_test.sh path/to/game}
-BIN=$(dirname "$GAME")
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+GAME=$(realpath "${1:?usage: unwritable_logs_test.sh path/to/game}")
+source "$(dirname "$0")/game_processes.sh"
+start_game_processes
 fail() {
   echo "FAIL: $*"
   for f in "$WORK"/*.out "$WORK"/*/error.log; do echo "--- $f"; cat "$f"; done
@@ -21,14 +15,11 @@ fail() {
 }
 
 for who in server ann; do
-  mkdir -p "$WORK/$who"
-  cp "$GAME" "$WORK/$who/game"
-  for item in GFX SFX Maps Players Keysettings.ini; do cp -r "$BIN/$item" "$WORK/$who/"; done
+  make_game_folder "$who"
   mkdir "$WORK/$who/Chatlog.txt" "$WORK/$who/netlog.txt"
 done
 
-port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo $((20000 + RANDOM % 20000)); }
-SERVER_PORT=$(port)
+SERVER_PORT=$(free_udp_port)
 "$WORK/server/game" -headless -dedicated -netlog -map Save2 -localport "$SERVER_PORT" \
   >"$WORK/server.out" 2>&1 &
 SERVER=$!
@@ -44,7 +35,7 @@ answers() {
 }
 for _ in $(seq 1 60); do answers && break; sleep 0.5; done
 "$WORK/ann/game" -headless -netlog -connect 127.0.0.1 "$SERVER_PORT" -user Ann -pwd a \
-  -localport "$(port)" >"$WORK/ann.out" 2>&1 &
+  -localport "$(free_udp_port)" >"$WORK/ann.out" 2>&1 &
 ANN=$!
 PIDS+=("$ANN")
 
