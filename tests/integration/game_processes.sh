@@ -1,6 +1,6 @@
-# Sourced by the process tests that run several games: a scratch folder,
-# one private game folder per process (each writes its own player files and
-# logs), free UDP ports and the clean-up of every process started.
+# Sourced by the process tests that run games: a scratch folder, one private
+# game folder per process (each writes its own player files and logs), free
+# UDP ports, waiting for a server, and the clean-up of every process started.
 # Needs GAME (an absolute path to the game) before start_game_processes.
 
 # Sets BIN, WORK and PIDS; every pid added to PIDS is killed on exit.
@@ -30,4 +30,24 @@ make_game_folder() {
 free_udp_port() {
   python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("0.0.0.0",0)); print(s.getsockname()[1])' 2>/dev/null ||
     echo $((20000 + RANDOM % 20000))
+}
+
+# Waits up to 60 s (a loaded machine) for a command to succeed.
+await() {
+  for _ in $(seq 1 300); do
+    "$@" && return 0
+    sleep 0.2
+  done
+  return 1
+}
+
+# True when a server on 127.0.0.1 port $1 answers a status query
+# (SERVER_QUERY 255, SERVER_INFO 254).
+server_answers() {
+  local reply
+  exec 3<>"/dev/udp/127.0.0.1/$1"
+  printf '\xff' >&3
+  reply=$(timeout 1 head -c 1 <&3 2>/dev/null | od -An -tu1 | tr -d ' ')
+  exec 3>&-
+  [[ "$reply" == 254 ]]
 }

@@ -6,6 +6,7 @@
 # and nothing at all is written under the prefix or the current folder.
 set -u
 BUILD=${1:?usage: install_test.sh path/to/build-tree}
+source "$(dirname "$0")/game_processes.sh"
 WORK=$(mktemp -d)
 PIDS=()
 cleanup() {
@@ -18,13 +19,6 @@ fail() {
   echo "FAIL: $*"
   for f in "$WORK"/*.out; do echo "--- $f"; cat "$f"; done
   exit 1
-}
-await() {
-  for _ in $(seq 1 300); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
 }
 
 PREFIX="$WORK/prefix"
@@ -43,25 +37,15 @@ snapshot >"$WORK/before.txt"
 # Started from elsewhere, as a desktop or a service manager would.
 mkdir -p "$WORK/cwd" "$WORK/home" "$WORK/annhome"
 cd "$WORK/cwd"
-port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo $((20000 + RANDOM % 20000)); }
-SERVER_PORT=$(port)
+SERVER_PORT=$(free_udp_port)
 env -u XDG_DATA_HOME -u XDG_STATE_HOME HOME="$WORK/home" \
   "$PREFIX/bin/game" -headless -dedicated -map Save2 -localport "$SERVER_PORT" \
   </dev/null >"$WORK/server.out" 2>&1 &
 SERVER=$!
 PIDS+=("$SERVER")
-# Up once it answers a status query (SERVER_QUERY 255, SERVER_INFO 254).
-answers() {
-  exec 3<>"/dev/udp/127.0.0.1/$SERVER_PORT"
-  printf '\xff' >&3
-  local reply
-  reply=$(timeout 1 head -c 1 <&3 2>/dev/null | od -An -tu1 | tr -d ' ')
-  exec 3>&-
-  [[ "$reply" == 254 ]]
-}
-await answers || fail "the installed server does not answer"
+await server_answers "$SERVER_PORT" || fail "the installed server does not answer"
 HOME="$WORK/nowhere" "$PREFIX/bin/game" -headless -home "$WORK/annhome" \
-  -connect 127.0.0.1 "$SERVER_PORT" -user Ann -pwd a -localport "$(port)" \
+  -connect 127.0.0.1 "$SERVER_PORT" -user Ann -pwd a -localport "$(free_udp_port)" \
   </dev/null >"$WORK/ann.out" 2>&1 &
 ANN=$!
 PIDS+=("$ANN")

@@ -5,38 +5,21 @@
 # server with status 0. The server's log lines reach standard output as they
 # happen, stamped. A console whose input ends is no stop.
 set -u
-GAME=${1:?usage: server_console_test.sh path/to/game}
-BIN=$(dirname "$GAME")
-WORK=$(mktemp -d)
-PIDS=()
-cleanup() {
-  exec 4>&- 2>/dev/null
-  for pid in "${PIDS[@]}"; do kill "$pid" 2>/dev/null; done
-  rm -rf "$WORK"
-}
-trap cleanup EXIT
+GAME=$(realpath "${1:?usage: server_console_test.sh path/to/game}")
+source "$(dirname "$0")/game_processes.sh"
+start_game_processes
+# The console's pipe closes before the processes are stopped.
+trap 'exec 4>&- 2>/dev/null; stop_game_processes' EXIT
+[[ -n "${KEEP_WORK:-}" ]] && trap - EXIT
 fail() {
   echo "FAIL: $*"
   for f in "$WORK"/*.out; do echo "--- $f"; cat "$f"; done
   exit 1
 }
-# Waits up to 60 s (a loaded machine) for a command to succeed.
-await() {
-  for _ in $(seq 1 300); do
-    "$@" && return 0
-    sleep 0.2
-  done
-  return 1
-}
 
-for who in server ann; do
-  mkdir -p "$WORK/$who"
-  cp "$GAME" "$WORK/$who/game"
-  for item in GFX SFX Maps Players Keysettings.ini; do cp -r "$BIN/$item" "$WORK/$who/"; done
-done
-port() { python3 -c 'import socket; s=socket.socket(socket.AF_INET, socket.SOCK_DGRAM); s.bind(("127.0.0.1",0)); print(s.getsockname()[1])' 2>/dev/null || echo $((20000 + RANDOM % 20000)); }
-SERVER_PORT=$(port)
-ANN_PORT=$(port)
+for who in server ann; do make_game_folder "$who"; done
+SERVER_PORT=$(free_udp_port)
+ANN_PORT=$(free_udp_port)
 
 # The console: a named pipe held open for writing by this script.
 mkfifo "$WORK/console"
@@ -98,7 +81,7 @@ status=$?
 exec 4>&-
 
 # A console whose input ends at once: the answer comes, the server stays.
-SERVER_PORT=$(port)
+SERVER_PORT=$(free_udp_port)
 printf 'status\n' | "$WORK/server/game" -headless -dedicated -map Save2 \
   -localport "$SERVER_PORT" >"$WORK/server2.out" 2>&1 &
 SERVER2=$!

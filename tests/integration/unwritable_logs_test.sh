@@ -24,16 +24,7 @@ SERVER_PORT=$(free_udp_port)
   >"$WORK/server.out" 2>&1 &
 SERVER=$!
 PIDS+=("$SERVER")
-# Up once it answers a status query (SERVER_QUERY 255, SERVER_INFO 254).
-answers() {
-  exec 3<>"/dev/udp/127.0.0.1/$SERVER_PORT"
-  printf '\xff' >&3
-  local reply
-  reply=$(timeout 1 head -c 1 <&3 2>/dev/null | od -An -tu1 | tr -d ' ')
-  exec 3>&-
-  [[ "$reply" == 254 ]]
-}
-for _ in $(seq 1 60); do answers && break; sleep 0.5; done
+await server_answers "$SERVER_PORT"
 "$WORK/ann/game" -headless -netlog -connect 127.0.0.1 "$SERVER_PORT" -user Ann -pwd a \
   -localport "$(free_udp_port)" >"$WORK/ann.out" 2>&1 &
 ANN=$!
