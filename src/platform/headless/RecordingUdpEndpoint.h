@@ -35,7 +35,6 @@ class RecordingUdpEndpoint : public UdpEndpoint {
   }
   void HoldSends() override { ++holds_; }
   void ReleaseSends() override { --holds_; }
-  int Holds() const { return holds_; }
   std::optional<size_t> Receive(uint8_t*, size_t, DatagramSource&) override { return std::nullopt; }
   int Descriptor() const override { return -1; }
 
