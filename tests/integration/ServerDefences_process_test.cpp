@@ -153,6 +153,8 @@ class Process {
     if (posix_spawn(&pid_, exe.c_str(), &actions, nullptr, args.data(), environ) != 0) pid_ = -1;
     posix_spawn_file_actions_destroy(&actions);
   }
+  Process(const Process&) = delete;
+  Process& operator=(const Process&) = delete;
   ~Process() {
     if (pid_ <= 0) return;
     kill(pid_, SIGTERM);
@@ -256,17 +258,25 @@ double Percentile(std::vector<double> values, double share) {
   return values[std::min(values.size() - 1, static_cast<size_t>(share * values.size()))];
 }
 
+// A headless dedicated server on the shipped map, up once constructed.
+class DedicatedServer : public Process {
+ public:
+  DedicatedServer(const Install& install, uint16_t port)
+      : Process(install,
+                {"game", "-headless", "-dedicated", "-map", "Save2", "-localport",
+                 std::to_string(port)},
+                "server.log") {
+    Check(AwaitServer(port), "the server answers its first status query");
+  }
+};
+
 void LoginFlood(const fs::path& game) {
   Install install(game, "login");
   // The account the flood guesses at: the template's stats, empty password.
   fs::copy_file(install.Dir() / "Players" / "Default.plr",
                 install.Dir() / "Players" / "Victim.plr");
   const uint16_t port = FreePort();
-  Process server(
-      install,
-      {"game", "-headless", "-dedicated", "-map", "Save2", "-localport", std::to_string(port)},
-      "server.log");
-  Check(AwaitServer(port), "the server answers its first status query");
+  DedicatedServer server(install, port);
   Player player;
   Check(player.Join(port, "Steady"), "the protocol client joins");
   player.StartAnswering();
@@ -359,11 +369,7 @@ void LoginFlood(const fs::path& game) {
 void JoinFlood(const fs::path& game) {
   Install install(game, "join");
   const uint16_t port = FreePort();
-  Process server(
-      install,
-      {"game", "-headless", "-dedicated", "-map", "Save2", "-localport", std::to_string(port)},
-      "server.log");
-  Check(AwaitServer(port), "the server answers its first status query");
+  DedicatedServer server(install, port);
   {
     std::vector<Socket> silent;
     for (int i = 0; i < 1000; ++i) {

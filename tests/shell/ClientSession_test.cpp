@@ -69,13 +69,7 @@ class ClientSessionTest : public ::testing::Test {
   }
 
   void Deliver(const Bytes& bytes, const std::string& host = kHost, uint16_t port = kHostPort) {
-    std::copy_n(bytes.begin(), std::min(bytes.size(), TNetwork::kBufferSize),
-                network_.Buffer.begin());
-    TReceivedDatagram datagram;
-    datagram.Length = bytes.size();
-    datagram.Host = host;
-    datagram.Port = port;
-    HandleDatagram(state_, network_, TNetSessions{nullptr, client_.get()}, datagram);
+    DeliverTo(state_, network_, TNetSessions{nullptr, client_.get()}, bytes, host, port);
   }
 
   Bytes LastSent() const { return sent_.empty() ? Bytes{} : sent_.back().bytes; }

@@ -47,13 +47,7 @@ class HostSessionTest : public ::testing::Test {
   }
 
   void Deliver(const Bytes& bytes, const std::string& host, uint16_t port = kPort) {
-    std::copy_n(bytes.begin(), std::min(bytes.size(), TNetwork::kBufferSize),
-                network_.Buffer.begin());
-    TReceivedDatagram datagram;
-    datagram.Length = bytes.size();
-    datagram.Host = host;
-    datagram.Port = port;
-    HandleDatagram(state_, network_, TNetSessions{&Host(), nullptr}, datagram);
+    DeliverTo(state_, network_, TNetSessions{&Host(), nullptr}, bytes, host, port);
     if (settleLogins_) Host().SettleLogins();
   }
 

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <condition_variable>
@@ -274,6 +275,18 @@ struct FakeServices {
   std::vector<std::string> errors;
   int64_t now = 0;  // microseconds, moved on by the test
 };
+
+// Hands bytes to the real entry for received datagrams, as if they had just
+// been read from host:port into the network buffer.
+inline void DeliverTo(TGameState& state, TNetwork& network, const TNetSessions& sessions,
+                      const Bytes& bytes, const std::string& host, uint16_t port) {
+  std::copy_n(bytes.begin(), std::min(bytes.size(), TNetwork::kBufferSize), network.Buffer.begin());
+  TReceivedDatagram datagram;
+  datagram.Length = bytes.size();
+  datagram.Host = host;
+  datagram.Port = port;
+  HandleDatagram(state, network, sessions, datagram);
+}
 
 // Hand-made datagrams.
 inline Bytes SlotMessage(uint8_t type, uint16_t slot) {
